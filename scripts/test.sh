@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice: a normal build and one with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+export QT_QPA_PLATFORM=offscreen
+status=0
+for variant in normal sanitize; do
+  dir="$root/build/test-$variant"
+  opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  [ "$variant" = sanitize ] && opts+=(-DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF)
+  echo "== $variant build"
+  bash "$root/scripts/build.sh" "$dir" "${opts[@]}"
+  echo "== $variant tests"
+  (cd "$dir" && ctest --output-on-failure -j"$(nproc)") || status=1
+done
+exit $status

@@ -1,0 +1,2 @@
+// Placeholder until the fiber scheduler lands.
+#include "Thread.h"
