@@ -70,12 +70,13 @@ TEST_F(DamagedPrefsTest, EveryPrefixOfTheReferenceFiles)
         for (qsizetype n = 0; n <= example.size(); ++n) {
             SCOPED_TRACE(example.left(n).toHex().toStdString());
             const Outcome outcome = check(example.left(n));
-            if (n < 4)
+            if (n < 4) {
                 EXPECT_EQ(outcome, Outcome::Empty);
-            else if (n < 8)
+            } else if (n < 8) {
                 EXPECT_EQ(outcome, Outcome::Refused);
-            else if (n == example.size())
+            } else if (n == example.size()) {
                 EXPECT_EQ(outcome, Outcome::Loaded);
+            }
         }
     }
 }
