@@ -71,6 +71,44 @@ void VWordIndex::createSchema(sqlite3* db) const
     VSqliteStatement::exec(db, sql.c_str());
 }
 
+void VWordIndex::clearTable()
+{
+    entries_.clear();
+    slots_.clear();
+}
+
+VWordIndex::Entry& VWordIndex::entryFor(std::string_view word)
+{
+    const uint64_t h = std::hash<std::string_view>()(word) | 1; // never 0
+    if (slots_.empty())
+        slots_.resize(1 << 16);
+    size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.entry == 0) {
+            entries_.push_back(Entry{std::string(word), 0, {}});
+            s.hash = h;
+            s.entry = uint32_t(entries_.size());
+            if (entries_.size() * 2 > slots_.size()) { // keep the table half empty
+                std::vector<Slot> bigger(slots_.size() * 2);
+                mask = bigger.size() - 1;
+                for (const Slot& o : slots_) {
+                    if (o.entry == 0)
+                        continue;
+                    size_t j = o.hash & mask;
+                    while (bigger[j].entry != 0)
+                        j = (j + 1) & mask;
+                    bigger[j] = o;
+                }
+                slots_.swap(bigger);
+            }
+            return entries_.back();
+        }
+        if (s.hash == h && entries_[s.entry - 1].word == word)
+            return entries_[s.entry - 1];
+    }
+}
+
 void VWordIndex::add(int64_t recId, std::string_view utf8Value)
 {
     scratch_.clear();
@@ -78,38 +116,34 @@ void VWordIndex::add(int64_t recId, std::string_view utf8Value)
     runs_.clear();
     VTextFold::wordRuns(scratch_, runs_);
     for (std::string_view run : runs_) {
-        auto it = pending_.find(run);
-        if (it == pending_.end())
-            it = pending_.emplace(std::string(run), Posting()).first;
-        Posting& p = it->second;
-        if (p.last == recId)
+        Entry& e = entryFor(run);
+        if (e.last == recId)
             continue; // a word twice in one record
-        putVarint(p.bytes, uint64_t(recId - p.last));
-        p.last = recId;
+        putVarint(e.bytes, uint64_t(recId - e.last));
+        e.last = recId;
     }
 }
 
 void VWordIndex::writePending(sqlite3* db, int64_t segment)
 {
-    std::vector<decltype(pending_)::value_type*> sorted;
-    sorted.reserve(pending_.size());
-    for (auto& e : pending_)
+    std::vector<const Entry*> sorted;
+    sorted.reserve(entries_.size());
+    for (const Entry& e : entries_)
         sorted.push_back(&e);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const auto* a, const auto* b) { return a->first < b->first; });
+    std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) { return a->word < b->word; });
     VSqliteStatement ins(db, "INSERT INTO " + post_ + "(word, seg, ids) VALUES(?1, ?2, ?3)");
     VSqliteStatement voc(db, "INSERT OR IGNORE INTO " + vocab_ + "(word) VALUES(?1)");
-    for (const auto* e : sorted) {
-        ins.bindText(1, e->first);
+    for (const Entry* e : sorted) {
+        ins.bindStaticText(1, e->word);
         ins.bindInt(2, segment);
-        ins.bindBlob(3, e->second.bytes);
+        ins.bindBlob(3, e->bytes);
         ins.step();
         ins.reset();
-        voc.bindText(1, e->first);
+        voc.bindStaticText(1, e->word);
         voc.step();
         voc.reset();
     }
-    pending_.clear();
+    clearTable();
 }
 
 void VWordIndex::dropSegment(sqlite3* db, int64_t segment) const

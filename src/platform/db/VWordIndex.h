@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -24,9 +23,9 @@ public:
 
     // Pending postings. Records must come in increasing RecID order.
     void add(int64_t recId, std::string_view utf8Value);
-    bool hasPending() const { return !pending_.empty(); }
+    bool hasPending() const { return !entries_.empty(); }
     void writePending(sqlite3* db, int64_t segment);
-    void clearPending() { pending_.clear(); }
+    void clearPending() { clearTable(); }
     void dropSegment(sqlite3* db, int64_t segment) const;
     void clearVocabulary(sqlite3* db) const;
 
@@ -52,22 +51,25 @@ private:
     // The records holding a word that matches the run; nothing when too many words do.
     std::optional<std::vector<int64_t>> lookup(sqlite3* db, std::string_view run, Match how) const;
 
-    struct Posting {
+    // The pending postings: an open-addressing table of word -> entry, the entries in order of
+    // first appearance (a flat layout: a million records add many millions of words).
+    struct Entry {
+        std::string word;
         int64_t last = 0;
-        std::string bytes; // varint deltas
+        std::string bytes; // varint deltas of the RecIDs
     };
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t entry = 0; // index + 1; 0 = empty
     };
-    struct Eq {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const { return a == b; }
-    };
+    Entry& entryFor(std::string_view word);
+    void clearTable();
+
     std::string post_;
     std::string vocab_;
     std::string segIndex_;
-    std::unordered_map<std::string, Posting, Hash, Eq> pending_;
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
     std::string scratch_;
     std::vector<std::string_view> runs_;
 };
