@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -12,6 +13,9 @@ namespace {
 constexpr size_t MaxVocabularyHits = 20000;
 // Runs shorter than this are only used as whole words.
 constexpr size_t MinPartialRun = 3;
+// The worker takes records in batches of this size, and at most this many wait for it.
+constexpr size_t BatchBytes = 1 << 18;
+constexpr size_t MaxQueuedBatches = 64;
 
 void putVarint(std::string& out, uint64_t v)
 {
@@ -71,12 +75,6 @@ void VWordIndex::createSchema(sqlite3* db) const
     VSqliteStatement::exec(db, sql.c_str());
 }
 
-void VWordIndex::clearTable()
-{
-    entries_.clear();
-    slots_.clear();
-}
-
 VWordIndex::Entry& VWordIndex::entryFor(std::string_view word)
 {
     const uint64_t h = std::hash<std::string_view>()(word) | 1; // never 0
@@ -109,7 +107,7 @@ VWordIndex::Entry& VWordIndex::entryFor(std::string_view word)
     }
 }
 
-void VWordIndex::add(int64_t recId, std::string_view utf8Value)
+void VWordIndex::collect(int64_t recId, std::string_view utf8Value)
 {
     scratch_.clear();
     VTextFold::foldUtf8(utf8Value, scratch_);
@@ -124,8 +122,88 @@ void VWordIndex::add(int64_t recId, std::string_view utf8Value)
     }
 }
 
+void VWordIndex::collectBatch(const std::string& batch)
+{
+    size_t pos = 0;
+    while (pos < batch.size()) {
+        int64_t id;
+        uint32_t len;
+        std::memcpy(&id, batch.data() + pos, sizeof id);
+        std::memcpy(&len, batch.data() + pos + sizeof id, sizeof len);
+        pos += sizeof id + sizeof len;
+        collect(id, std::string_view(batch.data() + pos, len));
+        pos += len;
+    }
+}
+
+void VWordIndex::add(int64_t recId, std::string_view utf8Value)
+{
+    const auto len = uint32_t(utf8Value.size());
+    batch_.append(reinterpret_cast<const char*>(&recId), sizeof recId);
+    batch_.append(reinterpret_cast<const char*>(&len), sizeof len);
+    batch_.append(utf8Value);
+    if (batch_.size() < BatchBytes)
+        return;
+    if (!worker_.joinable())
+        worker_ = std::thread([this] { work(); });
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return queue_.size() < MaxQueuedBatches; });
+    queue_.push_back(std::move(batch_));
+    batch_.clear();
+    wake_.notify_one();
+}
+
+void VWordIndex::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty())
+            return; // stopping
+        std::string batch = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        collectBatch(batch);
+        lock.lock();
+        busy_ = false;
+        done_.notify_all();
+    }
+}
+
+void VWordIndex::drain()
+{
+    if (worker_.joinable()) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    }
+    collectBatch(batch_); // the last, partial batch
+    batch_.clear();
+}
+
+VWordIndex::~VWordIndex()
+{
+    if (worker_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            queue_.clear();
+        }
+        wake_.notify_one();
+        worker_.join();
+    }
+}
+
+void VWordIndex::clearPending()
+{
+    drain();
+    entries_.clear();
+    slots_.clear();
+}
+
 void VWordIndex::writePending(sqlite3* db, int64_t segment)
 {
+    drain();
     std::vector<const Entry*> sorted;
     sorted.reserve(entries_.size());
     for (const Entry& e : entries_)
@@ -143,7 +221,8 @@ void VWordIndex::writePending(sqlite3* db, int64_t segment)
         voc.step();
         voc.reset();
     }
-    clearTable();
+    entries_.clear();
+    slots_.clear();
 }
 
 void VWordIndex::dropSegment(sqlite3* db, int64_t segment) const

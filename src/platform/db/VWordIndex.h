@@ -2,9 +2,18 @@
 // The word index of one field (see VDataBase.h, "Word indexes"): the postings of the word runs of
 // the field's folded text per segment, and the vocabulary of every run seen. Records added in a
 // transaction are collected here (pending) and written as one segment when it commits.
+//
+// Collecting is done by a worker thread of the index, batch by batch, so that a bulk insert does
+// not wait for the folding and counting of its words: add() only copies the text into the current
+// batch. The worker touches nothing but the pending table; every use of that table first waits for
+// the worker to finish what was handed to it (drain).
 
 #include <QString>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +24,9 @@ struct sqlite3;
 class VWordIndex {
 public:
     VWordIndex(const QString& table, const QString& field);
+    ~VWordIndex();
+    VWordIndex(const VWordIndex&) = delete;
+    VWordIndex& operator=(const VWordIndex&) = delete;
 
     // The SQL names of the two tables (quoted).
     const std::string& postTable() const { return post_; }
@@ -23,9 +35,8 @@ public:
 
     // Pending postings. Records must come in increasing RecID order.
     void add(int64_t recId, std::string_view utf8Value);
-    bool hasPending() const { return !entries_.empty(); }
     void writePending(sqlite3* db, int64_t segment);
-    void clearPending() { clearTable(); }
+    void clearPending();
     void dropSegment(sqlite3* db, int64_t segment) const;
     void clearVocabulary(sqlite3* db) const;
 
@@ -63,7 +74,10 @@ private:
         uint32_t entry = 0; // index + 1; 0 = empty
     };
     Entry& entryFor(std::string_view word);
-    void clearTable();
+    void collect(int64_t recId, std::string_view utf8Value);
+    void collectBatch(const std::string& batch);
+    void drain();
+    void work();
 
     std::string post_;
     std::string vocab_;
@@ -72,4 +86,12 @@ private:
     std::vector<Slot> slots_;
     std::string scratch_;
     std::vector<std::string_view> runs_;
+
+    // Batches: records as [RecID, 8 bytes][length, 4 bytes][UTF-8 text].
+    std::string batch_;
+    std::deque<std::string> queue_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    bool busy_ = false, stop_ = false;
+    std::thread worker_;
 };
