@@ -17,7 +17,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <set>
 #include <sqlite3.h>
@@ -83,6 +86,64 @@ struct VDataBase::Impl {
     bool lockHeld = false;
     Thread* lockOwner = nullptr;
     bool txOpen = false; // an explicit transaction (of the lock's owner)
+
+    // Checkpoints (copying committed pages from the WAL into the file) run on a thread of their
+    // own with a connection of their own: after a big transaction nobody waits for the copy.
+    std::thread checkpointer;
+    std::mutex cpMutex;
+    std::condition_variable cpWake;
+    bool cpRequested = false, cpStop = false;
+    QByteArray cpPath;
+
+    void requestCheckpoint()
+    {
+        {
+            std::lock_guard lock(cpMutex);
+            cpRequested = true;
+        }
+        if (!checkpointer.joinable())
+            checkpointer = std::thread([this] { runCheckpoints(); });
+        cpWake.notify_one();
+    }
+    void runCheckpoints()
+    {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(cpPath.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            return;
+        }
+        std::unique_lock lock(cpMutex);
+        for (;;) {
+            cpWake.wait(lock, [this] { return cpRequested || cpStop; });
+            if (cpStop)
+                break;
+            cpRequested = false;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+        lock.unlock();
+        sqlite3_close_v2(db);
+    }
+    void stopCheckpoints()
+    {
+        if (!checkpointer.joinable())
+            return;
+        {
+            std::lock_guard lock(cpMutex);
+            cpStop = true;
+        }
+        cpWake.notify_one();
+        checkpointer.join();
+        cpStop = cpRequested = false;
+    }
+    // After each commit of the writing connection: a WAL of 1000 pages or more is copied.
+    static int walHook(void* self, sqlite3*, const char*, int pages)
+    {
+        if (pages >= 1000)
+            static_cast<Impl*>(self)->requestCheckpoint();
+        return SQLITE_OK;
+    }
 
     bool ownsLock() const { return lockHeld && lockOwner == Thread::current(); }
     void acquire()
@@ -152,6 +213,25 @@ struct VDataBase::Impl {
         return sqlite3_last_insert_rowid(writer);
     }
 
+    // Writes the pending postings of a table's word indexes as segment `seg`, and their words to
+    // the table's vocabulary once.
+    void writeSegment(TableInfo& i, int64_t seg)
+    {
+        std::vector<std::string> all, words;
+        for (auto& w : i.words) {
+            words.clear();
+            w.second->writePending(writer, seg, words);
+            std::vector<std::string> merged;
+            merged.reserve(all.size() + words.size());
+            std::set_union(std::make_move_iterator(all.begin()), std::make_move_iterator(all.end()),
+                           std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()),
+                           std::back_inserter(merged));
+            all.swap(merged);
+        }
+        if (!i.words.empty())
+            i.words.front().second->addToVocabulary(writer, all);
+    }
+
     // Writes the pending postings of every table as new segments (inside the open transaction).
     void flushPending()
     {
@@ -165,9 +245,7 @@ struct VDataBase::Impl {
             }
             if (i.n == 0)
                 continue;
-            const int64_t seg = newSegment(i, i.lo, i.hi, i.n);
-            for (auto& w : i.words)
-                w.second->writePending(writer, seg);
+            writeSegment(i, newSegment(i, i.lo, i.hi, i.n));
             i.n = 0;
         }
     }
@@ -189,8 +267,7 @@ struct VDataBase::Impl {
                 if (!s.columnIsNull(int(k) + 1))
                     i.words[k].second->add(s.columnInt(0), s.columnText(int(k) + 1));
         }
-        for (auto& w : i.words)
-            w.second->writePending(writer, seg);
+        writeSegment(i, seg);
         return n;
     }
 
@@ -239,8 +316,7 @@ struct VDataBase::Impl {
             }
         }
         if (kept == 0)
-            for (auto& w : i.words)
-                w.second->clearVocabulary(writer);
+            i.words.front().second->clearVocabulary(writer);
     }
 
     // Indexes a whole table afresh (after a change of the folding rules).
@@ -511,7 +587,8 @@ void configure(sqlite3* db, int64_t cacheBytes)
     sqlite3_extended_result_codes(db, 0);
     VSqlFunctions::install(db);
     exec(db, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY;"
-             " PRAGMA mmap_size = 1073741824");
+             " PRAGMA mmap_size = 1073741824; PRAGMA wal_autocheckpoint = 0;"
+             " PRAGMA journal_size_limit = 67108864");
     if (cacheBytes > 0)
         exec(db, "PRAGMA cache_size = -" + std::to_string(std::max<int64_t>(cacheBytes / 1024, 64)));
 }
@@ -691,6 +768,8 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
             sqlite3_file_control(d->writer, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
         d->reader = openConnection(path, false);
         configure(d->reader, cache);
+        d->cpPath = QFile::encodeName(path);
+        sqlite3_wal_hook(d->writer, &Impl::walHook, d.get());
 
         for (VBaseObject* t : tables_) {
             Impl::TableInfo i;
@@ -718,6 +797,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
             exec(d->writer, "COMMIT");
         }
     } catch (const VException& e) {
+        d->stopCheckpoints();
         if (d->writer)
             sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
         d->infos.clear();
@@ -740,6 +820,7 @@ void VDataBase::Close()
 {
     if (!d->writer)
         return;
+    d->stopCheckpoints();
     if (d->txOpen)
         sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
     d->txOpen = false;
@@ -980,7 +1061,7 @@ void VDataBase::Flush()
     if (d->ownsLock() && d->txOpen)
         d->flushPending();
     else if (!d->lockHeld)
-        sqlite3_wal_checkpoint_v2(d->writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        d->requestCheckpoint();
 }
 
 void VDataBase::BeginTransaction()

@@ -22,6 +22,7 @@ public:
     void bindText(int i, std::string_view v); // copied
     void bindStaticText(int i, std::string_view v); // not copied: must outlive the step
     void bindBlob(int i, std::string_view v); // copied
+    void bindStaticBlob(int i, std::string_view v); // not copied
     void bindNull(int i);
     // Steps once: true when a row is there, false when done.
     bool step();

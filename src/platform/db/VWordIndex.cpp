@@ -58,7 +58,7 @@ VWordIndex::VWordIndex(const QString& table, const QString& field)
 {
     const std::string base = "vx_" + table.toStdString() + "_" + field.toStdString();
     post_ = quoted(base + "_post");
-    vocab_ = quoted(base + "_vocab");
+    vocab_ = quoted("vx_" + table.toStdString() + "_vocab");
     segIndex_ = quoted(base + "_post_seg");
 }
 
@@ -70,7 +70,7 @@ void VWordIndex::createSchema(sqlite3* db) const
                             "CREATE INDEX " +
                             segIndex_ + " ON " + post_ +
                             "(seg);"
-                            "CREATE TABLE " +
+                            "CREATE TABLE IF NOT EXISTS " +
                             vocab_ + "(word TEXT PRIMARY KEY) WITHOUT ROWID;";
     VSqliteStatement::exec(db, sql.c_str());
 }
@@ -201,7 +201,7 @@ void VWordIndex::clearPending()
     slots_.clear();
 }
 
-void VWordIndex::writePending(sqlite3* db, int64_t segment)
+void VWordIndex::writePending(sqlite3* db, int64_t segment, std::vector<std::string>& words)
 {
     drain();
     std::vector<const Entry*> sorted;
@@ -210,19 +210,27 @@ void VWordIndex::writePending(sqlite3* db, int64_t segment)
         sorted.push_back(&e);
     std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) { return a->word < b->word; });
     VSqliteStatement ins(db, "INSERT INTO " + post_ + "(word, seg, ids) VALUES(?1, ?2, ?3)");
-    VSqliteStatement voc(db, "INSERT OR IGNORE INTO " + vocab_ + "(word) VALUES(?1)");
+    words.reserve(words.size() + sorted.size());
     for (const Entry* e : sorted) {
         ins.bindStaticText(1, e->word);
         ins.bindInt(2, segment);
-        ins.bindBlob(3, e->bytes);
+        ins.bindStaticBlob(3, e->bytes);
         ins.step();
         ins.reset();
-        voc.bindStaticText(1, e->word);
-        voc.step();
-        voc.reset();
+        words.push_back(e->word);
     }
     entries_.clear();
     slots_.clear();
+}
+
+void VWordIndex::addToVocabulary(sqlite3* db, const std::vector<std::string>& words) const
+{
+    VSqliteStatement voc(db, "INSERT OR IGNORE INTO " + vocab_ + "(word) VALUES(?1)");
+    for (const std::string& w : words) {
+        voc.bindStaticText(1, w);
+        voc.step();
+        voc.reset();
+    }
 }
 
 void VWordIndex::dropSegment(sqlite3* db, int64_t segment) const

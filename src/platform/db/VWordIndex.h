@@ -1,6 +1,7 @@
 #pragma once
 // The word index of one field (see VDataBase.h, "Word indexes"): the postings of the word runs of
-// the field's folded text per segment, and the vocabulary of every run seen. Records added in a
+// the field's folded text per segment, and the vocabulary of every run seen (shared by the table's
+// word-indexed fields). Records added in a
 // transaction are collected here (pending) and written as one segment when it commits.
 //
 // Collecting is done by a worker thread of the index, batch by batch, so that a bulk insert does
@@ -35,7 +36,10 @@ public:
 
     // Pending postings. Records must come in increasing RecID order.
     void add(int64_t recId, std::string_view utf8Value);
-    void writePending(sqlite3* db, int64_t segment);
+    // Writes the pending postings as the segment and appends their words, sorted, to `words`.
+    void writePending(sqlite3* db, int64_t segment, std::vector<std::string>& words);
+    // Adds sorted words to the vocabulary (one for all word-indexed fields of a table).
+    void addToVocabulary(sqlite3* db, const std::vector<std::string>& words) const;
     void clearPending();
     void dropSegment(sqlite3* db, int64_t segment) const;
     void clearVocabulary(sqlite3* db) const;
