@@ -45,6 +45,19 @@ TEST_F(DbTransactions, RollbackLeavesTheOldStateIndexesIncluded)
               L({"apple", "apricot"}));
 }
 
+TEST_F(DbTransactions, AFailingStatementInsideATransactionKeepsTheRecordsBeforeIt)
+{
+    const uint32_t b = db->books->add(QStringLiteral("B"), QStringLiteral("b.tsv"));
+    db->BeginTransaction();
+    db->dic->add(QStringLiteral("kiwi"), QStringLiteral("kiwi"), QString(), b);
+    EXPECT_THROW(db->SqlExecute(QStringLiteral("DELETE FROM Dictionary WHERE nosuch=1")), VException);
+    EXPECT_TRUE(db->InTransaction());
+    db->dic->add(QStringLiteral("kumquat"), QStringLiteral("quinoto"), QString(), b);
+    db->Commit();
+    EXPECT_EQ(select(QStringLiteral("SELECT original FROM Dictionary WHERE LEFT(searchIn,0)='k' ORDER BY original")),
+              L({"kiwi", "kumquat"}));
+}
+
 TEST_F(DbTransactions, MisuseRaises)
 {
     EXPECT_THROW(db->Commit(), VException);

@@ -376,6 +376,7 @@ public:
                 exec(d_.writer, "BEGIN IMMEDIATE");
                 own_ = true;
             } else if (savepoint) {
+                d_.flushPending(); // before the savepoint: a failing statement must not undo it
                 exec(d_.writer, "SAVEPOINT vx_statement");
                 savepoint_ = true;
             }
@@ -887,7 +888,6 @@ int64_t VDataBase::SqlExecute(const QString& statement)
     checkOpen(*this);
     try {
         WriteScope ws(*d, true);
-        d->flushPending();
         Impl::IndexAccess ia(*d, d->writer);
         const VSqlDialect::Statement st = VSqlDialect::translate(statement, *this, ia);
         int64_t count = 0;

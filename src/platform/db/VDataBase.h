@@ -51,8 +51,8 @@
 //
 // Word indexes. For each field indexed by words the layer keeps, beside the table:
 //   vx_<table>_<field>_post(word, seg, ids)  per word run of the folded text and per segment (the
-//        records one commit added) the sorted RecIDs holding it, delta-coded;
-//   vx_<table>_<field>_vocab(word)           every word run seen;
+//        records one transaction added) the sorted RecIDs holding it, delta-coded;
+//   vx_<table>_vocab(word)                   every word run seen in the table's indexed fields;
 //   vx_segments(id, tbl, lo, hi, n)          the RecID range and count of each segment.
 // "begin with" reads the posting lists of the words in the range [t, t+) of the vocabulary order,
 // "equal" those of t itself; a term of several word runs intersects the runs' lists and then
@@ -63,9 +63,12 @@
 // the vocabulary); runs shorter than 3 characters are not used unless whole words. The
 // regular expression then decides. With no usable run (a pattern of other syntax, a term of one
 // or two letters) it scans the table. Postings of deleted records stay until their segment is
-// mostly gone (then it is rebuilt or dropped); RecIDs are never reused, so a stale entry finds
-// nothing. Records a transaction adds are indexed at its commit in one sorted pass, so a bulk
-// insert costs little more than the rows themselves.
+// mostly gone (then it is rebuilt or dropped); RecIDs are never reused (the next one is kept in
+// vx_meta), so a stale entry finds nothing. The words of the records a transaction adds are
+// folded and counted on a worker thread of the index while the inserts go on, and written at the
+// commit in one sorted pass, so a bulk insert costs little more than the rows themselves.
+// Storage: the segment size given to Create is the page size (64 KiB), reads go through a memory
+// map, the WAL is copied into the file by a checkpoint thread of the layer.
 //
 // Transactions and threads. All cooperative threads share the database object. Writes go
 // through one SQLite connection in WAL mode (synchronous=NORMAL), reads of other threads through
