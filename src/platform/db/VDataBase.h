@@ -30,8 +30,9 @@
 //
 // What the comparisons mean:
 // - Text (=, <>, IN) compares without regard to case or accents: the folds (VTextFold.h) of both
-//   sides are compared. ORDER BY on text sorts by the fold, ties broken by the plain text (so
-//   "apple" and "Apple" sort together and always in the same order). A blank text equals ''.
+//   sides are compared. ORDER BY on text sorts by the fold (in code point order, so ñ sorts as
+//   n), ties broken by the plain text ("apple" and "Apple" sort together, always in the same
+//   order). A blank text equals ''.
 //   Every language (VVarChar's language) follows these rules.
 // - Numbers, RecIDs and object pointers compare as numbers (a pointer set to 0 points nowhere:
 //   it is stored blank, as NULL, and equals no number); dates compare in time order.
@@ -42,7 +43,8 @@
 //   A word starts at the text's start or after a character that is neither a letter nor a digit,
 //   and ends at the text's end or before such a character. So "well" begins "well-known" and
 //   equals a word of it, "clock" begins "o'clock", "ice cream" (several words, the spaces as
-//   written) begins "ice cream cone", "cafe" equals "Café", and "c++" equals "c++" but not "c".
+//   written) begins "ice cream cone", "cafe" equals "Café", "nino" equals "niño"; the term "c++"
+//   finds "c++" but not "c", while the term "c" finds "c" and also "c++" (a '+' is no letter).
 //   On a text field not indexed by words, LEFT(f, 0) = 't' has the same meaning (found by a scan).
 // - f LIKE 'p' no_case selects the records in which the regular expression p (PCRE2, UTF-8)
 //   matches anywhere in f, ignoring case; without no_case case counts.
@@ -78,7 +80,9 @@
 // A statement outside a transaction is a transaction of its own. The thread that holds the
 // transaction reads through the writing connection and so sees its own changes. A process killed
 // in the middle of a transaction leaves the last committed state. Hold the transaction before any
-// lock of your own that another writer might hold while it waits.
+// lock of your own that another writer might hold while it waits, and roll it back when your
+// thread ends early (a killed Thread unwinds: catch (...) { db.Rollback(); throw; }), or the lock
+// stays taken.
 //
 // Errors. A statement outside the dialect, an unknown table or field, a literal of the wrong kind
 // and misuse raise VException. A failure inside SQLite (disk full, I/O) makes SqlSelect return
