@@ -165,6 +165,48 @@ TEST_F(DbStorage, DeletingABookDeletesItsEntries)
     EXPECT_EQ(plainSqlite(path, "SELECT count(*) FROM vx_Dictionary_searchIn_post"), QStringLiteral("0"));
 }
 
+// Writes with the plain SQLite library, as an outside tool would.
+void plainSqliteExec(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST_F(DbStorage, ASegmentThatLostMostOfItsRecordsIsIndexedAfresh)
+{
+    const uint32_t b = db->books->add(QStringLiteral("B"), QStringLiteral("b.tsv"));
+    db->BeginTransaction();
+    for (int i = 0; i < 10; ++i)
+        db->dic->add(i < 7 ? QStringLiteral("gone%1").arg(i) : QStringLiteral("kept%1").arg(i),
+                     QStringLiteral("x"), QString(), b);
+    db->Commit();
+    EXPECT_EQ(db->SqlExecute(QStringLiteral("DELETE FROM Dictionary WHERE LEFT(searchIn,0)='gone'")), 7);
+    EXPECT_EQ(plainSqlite(path, "SELECT count(*) FROM vx_Dictionary_searchIn_post WHERE word LIKE 'gone%'"),
+              QStringLiteral("0"));
+    EXPECT_EQ(plainSqlite(path, "SELECT n FROM vx_segments WHERE tbl='Dictionary'"), QStringLiteral("3"));
+    EXPECT_EQ(select(QStringLiteral("SELECT original FROM Dictionary WHERE searchInVisible='x' ORDER BY original")),
+              (QStringList{"kept7", "kept8", "kept9"}));
+}
+
+TEST_F(DbStorage, IndexesOfAnotherFoldingVersionAreRebuiltOnOpen)
+{
+    const uint32_t b = db->books->add(QStringLiteral("B"), QStringLiteral("b.tsv"));
+    db->dic->add(QStringLiteral("Ñandú"), QStringLiteral("rhea"), QString(), b);
+    db->dic->add(QStringLiteral("emu"), QStringLiteral("emú"), QString(), b);
+    db.reset();
+    plainSqliteExec(path, "UPDATE vx_meta SET value='0' WHERE key='fold_version';"
+                          "DELETE FROM vx_Dictionary_searchIn_post; DELETE FROM vx_segments;");
+    db = std::make_unique<TestDb>();
+    ASSERT_TRUE(db->Open(path)) << db->ErrString().toStdString();
+    EXPECT_EQ(select(QStringLiteral("SELECT original FROM Dictionary WHERE LEFT(searchIn,0)='nan'")),
+              QStringList{QStringLiteral("Ñandú")});
+    EXPECT_EQ(select(QStringLiteral("SELECT original FROM Dictionary WHERE searchIn LIKE 'emu' no_case")),
+              QStringList{QStringLiteral("emu")});
+    EXPECT_EQ(plainSqlite(path, "SELECT value FROM vx_meta WHERE key='fold_version'"), QStringLiteral("1"));
+}
+
 TEST_F(DbStorage, DialectParsesEscapesBracketsAliasesAndKeywordsInAnyCase)
 {
     db->books->add(QStringLiteral("It's \\ here"), QStringLiteral("o'brien\\x.tsv"));
