@@ -204,6 +204,7 @@ TEST_F(DbMatching, RecordsAddedLaterAreFoundAfterDeletes)
 {
     EXPECT_EQ(db->SqlExecute(QStringLiteral("DELETE FROM Dictionary WHERE myBook=%1").arg(book)), 15);
     EXPECT_EQ(beginWith(QStringLiteral("appl")), L({"apple"}));
+    EXPECT_EQ(contain(QStringLiteral("esauc")), L({}));
     db->dic->add(QStringLiteral("applesauce"), QStringLiteral("compota de manzana"), QString(), book);
     EXPECT_EQ(beginWith(QStringLiteral("appl")), L({"applesauce", "apple"}));
     EXPECT_EQ(contain(QStringLiteral("esauc")), L({"applesauce"}));

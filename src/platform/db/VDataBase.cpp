@@ -353,7 +353,7 @@ struct VDataBase::Impl {
         VWordIndex::Candidates like(VVarChar* f, const QString& pattern) override
         {
             VWordIndex* w = d.wordIndex(f);
-            return w ? w->like(conn, pattern) : VWordIndex::Candidates();
+            return w ? w->like(conn, pattern, conn == d.reader) : VWordIndex::Candidates();
         }
     };
 };
@@ -785,6 +785,9 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
                     i.wordPos.push_back(size_t(k - 2));
                 }
             }
+            auto cache = std::make_shared<VWordIndex::VocabularyCache>();
+            for (auto& w : i.words)
+                w.second->setVocabularyCache(cache);
             i.insert = VSqliteStatement(d->writer, "INSERT INTO " + q(t->Name()) + "(" + cols +
                                                        ") VALUES(" + params + ")");
             d->infos.push_back(std::move(i));

@@ -245,21 +245,59 @@ void VWordIndex::clearVocabulary(sqlite3* db) const
     VSqliteStatement::exec(db, ("DELETE FROM " + vocab_).c_str());
 }
 
-std::optional<std::vector<int64_t>> VWordIndex::lookup(sqlite3* db, std::string_view run,
-                                                       Match how) const
+std::optional<std::vector<std::string>> VWordIndex::wordsHolding(sqlite3* db, std::string_view run,
+                                                                  bool cached) const
 {
-    std::vector<int64_t> ids;
-    if (how == Match::Substring) {
+    std::vector<std::string> hits;
+    if (!cached || !cache_) {
         VSqliteStatement words(db, "SELECT word FROM " + vocab_ + " WHERE instr(word, ?1) > 0");
         words.bindText(1, run);
-        std::vector<std::string> hits;
         while (words.step()) {
             if (hits.size() >= MaxVocabularyHits)
                 return std::nullopt;
             hits.emplace_back(words.columnText(0));
         }
+        return hits;
+    }
+    // The first statement of the read transaction: the version of its snapshot.
+    VSqliteStatement dv(db, "PRAGMA data_version");
+    dv.step();
+    if (cache_->version != dv.columnInt(0)) {
+        cache_->words.clear();
+        VSqliteStatement all(db, "SELECT word FROM " + vocab_);
+        while (all.step()) {
+            cache_->words += all.columnText(0);
+            cache_->words += '\n';
+        }
+        cache_->version = dv.columnInt(0);
+    }
+    const std::string_view text = cache_->words;
+    size_t from = 0;
+    for (;;) {
+        const size_t at = text.find(run, from);
+        if (at == std::string_view::npos)
+            break;
+        const size_t b = text.rfind('\n', at);
+        const size_t begin = b == std::string_view::npos ? 0 : b + 1;
+        const size_t end = text.find('\n', at);
+        if (hits.size() >= MaxVocabularyHits)
+            return std::nullopt;
+        hits.emplace_back(text.substr(begin, end - begin));
+        from = end + 1;
+    }
+    return hits;
+}
+
+std::optional<std::vector<int64_t>> VWordIndex::lookup(sqlite3* db, std::string_view run,
+                                                       Match how, bool cached) const
+{
+    std::vector<int64_t> ids;
+    if (how == Match::Substring) {
+        const std::optional<std::vector<std::string>> hits = wordsHolding(db, run, cached);
+        if (!hits)
+            return std::nullopt;
         VSqliteStatement post(db, "SELECT ids FROM " + post_ + " WHERE word = ?1");
-        for (const std::string& w : hits) {
+        for (const std::string& w : *hits) {
             post.bindText(1, w);
             while (post.step())
                 decodeInto(post.columnBlob(0), ids);
@@ -338,7 +376,7 @@ VWordIndex::Candidates VWordIndex::words(sqlite3* db, std::string_view term, boo
     return c;
 }
 
-VWordIndex::Candidates VWordIndex::like(sqlite3* db, const QString& pattern) const
+VWordIndex::Candidates VWordIndex::like(sqlite3* db, const QString& pattern, bool cached) const
 {
     Candidates c;
     const std::optional<std::string> literal = patternLiteral(pattern);
@@ -356,7 +394,7 @@ VWordIndex::Candidates VWordIndex::like(sqlite3* db, const QString& pattern) con
             how = Match::Prefix;
         if (how != Match::Exact && l.runs[i].size() < MinPartialRun)
             continue;
-        std::optional<std::vector<int64_t>> ids = lookup(db, l.runs[i], how);
+        std::optional<std::vector<int64_t>> ids = lookup(db, l.runs[i], how, cached);
         if (!ids)
             continue; // too common to narrow anything
         c.indexed = true;

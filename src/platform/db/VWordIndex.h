@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <optional>
@@ -44,6 +45,15 @@ public:
     void dropSegment(sqlite3* db, int64_t segment) const;
     void clearVocabulary(sqlite3* db) const;
 
+    // The table's vocabulary as last read by the reading connection, kept between queries while
+    // the database does not change (shared by the indexes of one table).
+    struct VocabularyCache {
+        int64_t version = -1; // PRAGMA data_version when read
+        std::string words;    // every word followed by '\n'
+    };
+    // Queries on the reading connection look words up in `cache` instead of scanning the table.
+    void setVocabularyCache(std::shared_ptr<VocabularyCache> cache) { cache_ = std::move(cache); }
+
     // Candidates of a condition: `indexed` false means the index cannot narrow it (scan the
     // table); `exact` true means every candidate satisfies the condition (no check needed).
     struct Candidates {
@@ -53,8 +63,9 @@ public:
     };
     // LEFT(f,0)='term' (equal false) or f='term' (equal true); the term is folded.
     Candidates words(sqlite3* db, std::string_view term, bool equal) const;
-    // f LIKE 'pattern': candidates through the pattern's literal text.
-    Candidates like(sqlite3* db, const QString& pattern) const;
+    // f LIKE 'pattern': candidates through the pattern's literal text. `cached`: the connection
+    // is the reading one, whose vocabulary may come from the cache.
+    Candidates like(sqlite3* db, const QString& pattern, bool cached) const;
 
     // The folded text any match of the pattern must contain, when the pattern is a sequence of
     // plain or escaped characters, classes whose members fold alike and (a|b) groups of texts that
@@ -64,7 +75,11 @@ public:
 private:
     enum class Match { Exact, Prefix, Substring };
     // The records holding a word that matches the run; nothing when too many words do.
-    std::optional<std::vector<int64_t>> lookup(sqlite3* db, std::string_view run, Match how) const;
+    std::optional<std::vector<int64_t>> lookup(sqlite3* db, std::string_view run, Match how,
+                                               bool cached = false) const;
+    // The vocabulary's words holding `run`; nothing when there are too many.
+    std::optional<std::vector<std::string>> wordsHolding(sqlite3* db, std::string_view run,
+                                                         bool cached) const;
 
     // The pending postings: an open-addressing table of word -> entry, the entries in order of
     // first appearance (a flat layout: a million records add many millions of words).
@@ -83,6 +98,7 @@ private:
     void drain();
     void work();
 
+    std::shared_ptr<VocabularyCache> cache_;
     std::string post_;
     std::string vocab_;
     std::string segIndex_;
