@@ -120,6 +120,7 @@ struct Fixture {
     Db db;
     QStringList sample;
     double importSeconds = 0;
+    double addSeconds = 0; // the part before the commit
     Fixture()
     {
         VDataBase::Init(3145728);
@@ -141,6 +142,7 @@ struct Fixture {
             db.dic->myBook->setValue(book);
             db.dic->AddRecord();
         }
+        addSeconds = t.elapsed() / 1000.0;
         db.Commit();
         db.Flush();
         importSeconds = t.elapsed() / 1000.0;
@@ -159,6 +161,7 @@ void BM_Import(benchmark::State& state)
         benchmark::DoNotOptimize(fixture().importSeconds);
     state.counters["entries_per_s"] = Entries / fixture().importSeconds;
     state.counters["seconds"] = fixture().importSeconds;
+    state.counters["commit_seconds"] = fixture().importSeconds - fixture().addSeconds;
 }
 BENCHMARK(BM_Import)->Iterations(1);
 

@@ -53,7 +53,8 @@
 //
 // Word indexes. For each field indexed by words the layer keeps, beside the table:
 //   vx_<table>_<field>_post(word, seg, ids)  per word run of the folded text and per segment (the
-//        records one transaction added) the sorted RecIDs holding it, delta-coded;
+//        records one transaction added) the sorted RecIDs holding it, delta-coded (indexed by
+//        word and segment, and by segment);
 //   vx_<table>_vocab(word)                   every word run seen in the table's indexed fields;
 //   vx_segments(id, tbl, lo, hi, n)          the RecID range and count of each segment.
 // "begin with" reads the posting lists of the words in the range [t, t+) of the vocabulary order,

@@ -60,18 +60,18 @@ VWordIndex::VWordIndex(const QString& table, const QString& field)
     post_ = quoted(base + "_post");
     vocab_ = quoted("vx_" + table.toStdString() + "_vocab");
     segIndex_ = quoted(base + "_post_seg");
+    wordIndex_ = quoted(base + "_post_word");
 }
 
 void VWordIndex::createSchema(sqlite3* db) const
 {
+    // The lists live in a table of their own and the words in an index beside it: keeping long
+    // lists out of the index's keys keeps its look-ups and inserts cheap.
     const std::string sql = "CREATE TABLE " + post_ +
-                            "(word TEXT NOT NULL, seg INTEGER NOT NULL, ids BLOB NOT NULL, "
-                            "PRIMARY KEY(word, seg)) WITHOUT ROWID;"
-                            "CREATE INDEX " +
-                            segIndex_ + " ON " + post_ +
-                            "(seg);"
-                            "CREATE TABLE IF NOT EXISTS " +
-                            vocab_ + "(word TEXT PRIMARY KEY) WITHOUT ROWID;";
+                            "(word TEXT NOT NULL, seg INTEGER NOT NULL, ids BLOB NOT NULL);"
+                            "CREATE UNIQUE INDEX " + wordIndex_ + " ON " + post_ + "(word, seg);"
+                            "CREATE INDEX " + segIndex_ + " ON " + post_ + "(seg);"
+                            "CREATE TABLE IF NOT EXISTS " + vocab_ + "(word TEXT PRIMARY KEY) WITHOUT ROWID;";
     VSqliteStatement::exec(db, sql.c_str());
 }
 

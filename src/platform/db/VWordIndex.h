@@ -102,6 +102,7 @@ private:
     std::string post_;
     std::string vocab_;
     std::string segIndex_;
+    std::string wordIndex_;
     std::vector<Entry> entries_;
     std::vector<Slot> slots_;
     std::string scratch_;
