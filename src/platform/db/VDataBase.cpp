@@ -108,7 +108,8 @@ struct VDataBase::Impl {
     void runCheckpoints()
     {
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(cpPath.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(cpPath.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
             sqlite3_close_v2(db);
             return;
         }
@@ -597,7 +598,8 @@ void configure(sqlite3* db, int64_t cacheBytes)
 sqlite3* openConnection(const QString& path, bool create)
 {
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // Each connection is used by one thread only: no mutex of its own.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         try {
