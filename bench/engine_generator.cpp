@@ -132,8 +132,10 @@ void generateDictionary(const std::string& path, int entries, std::uint64_t seed
         line = headword(rng);
         line += '\t';
         line += translation(rng);
+        // Every line has three fields, the third empty unless it holds extra search text, so
+        // that the sqlite3 shell imports the same file into three columns.
+        line += '\t';
         if (rng.below(100) < 30) {
-            line += '\t';
             line += rng.pick(english);
             line += ' ';
             line += rng.pick(english);

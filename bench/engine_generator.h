@@ -9,7 +9,7 @@
 
 namespace bench {
 
-// Writes `entries` lines "headword TAB translations [TAB extra]" (UTF-8, LF) to path.
+// Writes `entries` lines "headword TAB translations TAB extra" (UTF-8, LF; extra mostly empty).
 // The same seed always gives the same bytes.
 void generateDictionary(const std::string& path, int entries, std::uint64_t seed = 510);
 
