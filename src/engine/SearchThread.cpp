@@ -7,7 +7,7 @@
 #include "core/AppLink.h"
 #include "core/Globals.h"
 #include "core/QuorvelPrefs.h"
-#include "platform/Beep.h"
+#include "platform/Seams.h"
 #include "platform/Encodings.h"
 #include "platform/RegEx.h"
 #include "platform/db/VCursor.h"
@@ -204,7 +204,8 @@ void SearchThread::lookup()
     win->SearchArrowsManager(true);
     win->writeStartup();
 
-    const Query q = makeQuery(term, win->kindOfSearchPOP_ListIndex(), Globals::seldict2->arr);
+    const std::vector<int> books = Globals::seldict2 ? Globals::seldict2->arr : std::vector<int>();
+    const Query q = makeQuery(term, win->kindOfSearchPOP_ListIndex(), books);
     auto cursor = db->SqlSelect(q.sql);
     const bool found = cursor && cursor->RecordCount() >= 1 && cursor->FirstRecord();
     if (!found) {

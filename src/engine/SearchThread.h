@@ -22,6 +22,7 @@ class SearchThread : public Thread {
     Q_OBJECT
 public:
     using Thread::Thread;
+    ~SearchThread() override { Kill(); }
 
     MainWindowLink* win = nullptr;
     EIdb* db = nullptr;
