@@ -8,17 +8,17 @@
 #include "engine/SearchThread.h"
 
 #include <QByteArray>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QWidget>
 #include <memory>
 
 class AppTypeConst;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QTextEdit;
 class QuorvelPrefs;
 
 class TestWindow : public QWidget, public MainWindowLink {

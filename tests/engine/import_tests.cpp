@@ -144,10 +144,11 @@ TEST_F(Import, FilesThatAreNotDictionariesAreSkipped)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         importFile(c.name, c.bytes);
-        if (c.entries < 0)
+        if (c.entries < 0) {
             EXPECT_EQ(bookId(c.name), 0);
-        else
+        } else {
             EXPECT_EQ(entries(c.name).size(), c.entries);
+        }
     }
 }
 

@@ -110,8 +110,9 @@ TEST_F(Lookup, EachKindFindsItsRecordsInOrder)
         win->resultText.clear();
         ASSERT_TRUE(win->lookUp(QString::fromUtf8(c.term), c.kind));
         EXPECT_EQ(headwords(*win), c.found);
-        if (!c.found.isEmpty())
+        if (!c.found.isEmpty()) {
             EXPECT_EQ(win->foundDisplayed, c.found.size());
+        }
     }
 }
 
@@ -246,8 +247,9 @@ TEST_F(Lookup, QuotesBackslashesBracketsAndSqlAreData)
         for (Kind kind : {Begin, Equal, Contain}) {
             win->resultText.clear();
             ASSERT_TRUE(win->lookUp(QString::fromUtf8(c.term), kind));
-            if (kind == Contain)
+            if (kind == Contain) {
                 EXPECT_EQ(headwords(*win), c.contain);
+            }
         }
     }
     EXPECT_EQ(bookCount(), books);
