@@ -10,11 +10,11 @@
 #include "core/AppLink.h"
 #include "core/GlobalsDates.h"
 #include "platform/Exceptions.h"
+#include "platform/Seams.h"
 #include "platform/SharedWindow.h"
 #include "platform/TextInputStream.h"
 #include "platform/db/VCursor.h"
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -26,10 +26,8 @@ const QByteArray bom("\xEF\xBB\xBF");
 
 void report(const FolderItem& file, int line, const char* what)
 {
-    if (line > 0)
-        std::fprintf(stderr, "%s: line %d: %s\n", qPrintable(file.path()), line, what);
-    else
-        std::fprintf(stderr, "%s: %s\n", qPrintable(file.path()), what);
+    platform::console(line > 0 ? QStringLiteral("%1: line %2: %3").arg(file.path()).arg(line).arg(what)
+                               : QStringLiteral("%1: %2").arg(file.path(), what));
 }
 
 // Holds the database's writer lock and one transaction; rolls back unless committed.
@@ -46,7 +44,7 @@ public:
             try {
                 db_.Rollback();
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "import rollback failed: %s\n", e.what());
+                platform::console(QStringLiteral("import rollback failed: ") + e.what());
             }
         }
         db_.writer.Leave();
@@ -108,8 +106,7 @@ void BuildDB::RunEvent()
     try {
         importFile();
     } catch (const RuntimeException& e) {
-        std::fprintf(stderr, "%s: not imported: %s\n", qPrintable(file.path()),
-                     qPrintable(e.Message));
+        platform::console(file.path() + QStringLiteral(": not imported: ") + e.Message);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "common/TestSupport.h"
 #include "core/AppTypeConst.h"
+#include "core/Globals.h"
+#include "engine/BuildDBWD.h"
+#include "platform/SharedWindow.h"
 #include "core/QuorvelPrefs.h"
 #include "platform/Encodings.h"
 #include "platform/FolderItem.h"
@@ -88,6 +91,13 @@ void TestWindow::SearchArrowsManager(bool show)
     WorkingARROWS->setVisible(show);
 }
 
+void TestWindow::updateChooseDictFilePOP()
+{
+    ++dictChoiceRebuilds;
+    if (SharedWindow<BuildDBWD>::isOpen())
+        sheetTexts << SharedWindow<BuildDBWD>::instance().DoingWhatTEXT->text();
+}
+
 void TestWindow::setKind(int row)
 {
     kindOfSearchPOP->setCurrentIndex(row);
@@ -107,6 +117,7 @@ TestApp::TestApp()
 {
     prefs_->setValue("MainWDTextFont", QStringLiteral("Baskerville"));
     prefs_->setValue("MainWDTextSize", 16);
+    Globals::setBaseColors();
     setCurrent(this);
 }
 

@@ -41,7 +41,8 @@ public:
     void setFound(int displayed, int really) override;
     void SearchArrowsManager(bool show) override;
     void writeStartup() override { ++startupWrites; }
-    void updateChooseDictFilePOP() override { ++dictChoiceRebuilds; }
+    // Notes the text of the progress sheet that calls it as it closes.
+    void updateChooseDictFilePOP() override;
     void runSearchThread() override { theSearchTHREAD.Run(); }
     QWidget* sheetParent() override { return this; }
 
@@ -67,6 +68,7 @@ public:
     int foundDisplayed = -1, foundReally = -1;
     int startupWrites = 0;
     int dictChoiceRebuilds = 0;
+    QStringList sheetTexts;
     int resultWrites = 0;
 
 private:

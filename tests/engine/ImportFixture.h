@@ -11,6 +11,7 @@
 #include "engine/BuildDBWD.h"
 #include "engine/CheckPlugins.h"
 #include "engine/EIdb.h"
+#include "engine/EngineText.h"
 #include "platform/FolderItem.h"
 #include "platform/Seams.h"
 #include "platform/SharedWindow.h"
@@ -121,7 +122,7 @@ protected:
     int bookId(const QString& fileName)
     {
         auto c = db->SqlSelect("SELECT RecID FROM books WHERE fileName='" +
-                               QString(fileName).replace("'", "\\'") + "'");
+                               engine::quoteSQL(fileName) + "'");
         return c && c->FirstRecord() ? int(c->ULongField(1).Value()) : 0;
     }
     void selectBooks(const std::vector<int>& ids) { Globals::seldict2->arr = ids; }

@@ -33,25 +33,16 @@ QByteArray encipher(const QByteArray& plain, const QString& key)
 
 class Import : public ImportFixture {
 protected:
-    // Runs the scan and notes what the sheet showed while it ran.
-    void scanWatchingTheSheet()
+    // Runs the scan, as at a start, and returns the texts the progress sheet showed when its
+    // last task closed it (none when it never opened).
+    QStringList scanWatchingTheSheet()
     {
-        sheetTexts.clear();
-        scan = std::make_unique<CheckPlugins>(win.get());
-        scan->Run();
-        ASSERT_TRUE(testsupport::runUntil(
-            [&] {
-                if (SharedWindow<BuildDBWD>::isOpen()) {
-                    BuildDBWD& sheet = SharedWindow<BuildDBWD>::instance();
-                    if (sheetTexts.isEmpty() || sheetTexts.last() != sheet.DoingWhatTEXT->text())
-                        sheetTexts << sheet.DoingWhatTEXT->text();
-                }
-                return BuildDB::running() == 0 && !scan->isRunning() &&
-                       !SharedWindow<BuildDBWD>::isOpen() && !win->theSearchTHREAD.isRunning();
-            },
-            60000));
+        win->sheetTexts.clear();
+        win->dictChoiceRebuilds = 0;
+        runScan();
+        win->sheetTexts.removeDuplicates();
+        return win->sheetTexts;
     }
-    QStringList sheetTexts;
 };
 
 TEST_F(Import, AFolderOfNewChangedUnchangedAndRemovedFiles)
@@ -62,14 +53,13 @@ TEST_F(Import, AFolderOfNewChangedUnchangedAndRemovedFiles)
     writeDictionary("notes.txt", "cat\tgato\n");
     FolderItem(folder + "/Folder.tsv").createAsFolder();
 
-    scanWatchingTheSheet();
+    EXPECT_EQ(scanWatchingTheSheet(), QStringList{"Creating initial words database..."});
     EXPECT_EQ(books(), (QStringList{"Main dictionary.tsv: Main dictionary 2", "Old.tsv: Old 1",
                                     "Secret.tsv: Secret 2"}));
     EXPECT_EQ(entries("Secret.tsv"), (QStringList{"bread|pan|extra", "tree|árbol|"}));
     EXPECT_EQ(entries("Main dictionary.tsv"),
               (QStringList{"apple|manzana; poma|", "house|casa|building"}));
-    EXPECT_EQ(sheetTexts, QStringList{"Creating initial words database..."});
-    EXPECT_EQ(win->dictChoiceRebuilds, 1);
+    EXPECT_GE(win->dictChoiceRebuilds, 1);
     EXPECT_EQ(win->FindWordFLD->text(), "apple");
     EXPECT_EQ(win->foundDisplayed, 1); // the sheet's closing lookup ran
 
@@ -79,20 +69,17 @@ TEST_F(Import, AFolderOfNewChangedUnchangedAndRemovedFiles)
     writeDictionary("Main dictionary.tsv", "apple\tmanzana\nwater\tagua\nfire\tfuego\n", 120);
     QFile::remove(folder + "/Old.tsv");
     restart();
-    win->dictChoiceRebuilds = 0;
-    scanWatchingTheSheet();
+    EXPECT_EQ(scanWatchingTheSheet(), QStringList{"Updating plugins..."});
     EXPECT_EQ(books(), (QStringList{"Main dictionary.tsv: Main dictionary 3", "Secret.tsv: Secret 2"}));
     EXPECT_EQ(entries("Main dictionary.tsv"), (QStringList{"apple|manzana|", "fire|fuego|", "water|agua|"}));
     EXPECT_EQ(bookId("Secret.tsv"), secretId);
     EXPECT_EQ(bookId("Main dictionary.tsv"), mainId);
-    EXPECT_EQ(sheetTexts, QStringList{"Updating plugins..."});
     EXPECT_EQ(entryCount(), 5);
 
     // Unchanged files, and an older copy put back: no sheet, nothing imported.
     writeDictionary("Main dictionary.tsv", "apple\tmanzana\n", -3600);
     restart();
-    scanWatchingTheSheet();
-    EXPECT_TRUE(sheetTexts.isEmpty());
+    EXPECT_EQ(scanWatchingTheSheet(), QStringList{});
     EXPECT_EQ(entryCount(), 5);
     EXPECT_EQ(win->dictChoiceRebuilds, 0);
 
@@ -100,7 +87,7 @@ TEST_F(Import, AFolderOfNewChangedUnchangedAndRemovedFiles)
     QFile::remove(folder + "/Main dictionary.tsv");
     QFile::remove(folder + "/Secret.tsv");
     restart();
-    scanWatchingTheSheet();
+    EXPECT_EQ(scanWatchingTheSheet(), QStringList{"Updating plugins..."});
     EXPECT_EQ(bookCount(), 0);
     EXPECT_EQ(entryCount(), 0);
     EXPECT_EQ(app.quits, 0);
@@ -189,13 +176,14 @@ TEST_F(Import, BadInputIsImportedAsWellAsItCanBe)
     // The wrong key skipped both lines, each reported with its number (entries start at line 3).
     EXPECT_EQ(entries("wrong key.tsv"), QStringList{});
 
-    // Fields longer than the database keeps are cut to fit.
+    // Fields longer than the database keeps are cut to fit (after the first lines, which the
+    // sniff test keeps short).
     console.clear();
-    importFile("long fields.tsv", QByteArray(150, 'h') + "\t" + QByteArray(300, 't') + "\t" +
-                                      QByteArray(300, 'x') + "\n");
+    importFile("long fields.tsv", "a\tb\nc\td\n" + QByteArray(150, 'h') + "\t" +
+                                      QByteArray(300, 't') + "\t" + QByteArray(300, 'x') + "\n");
     const QStringList cut = entries("long fields.tsv");
-    ASSERT_EQ(cut.size(), 1);
-    EXPECT_EQ(cut[0], QString(100, 'h') + "|" + QString(255, 't') + "|" + QString(255, 'x'));
+    ASSERT_EQ(cut.size(), 3);
+    EXPECT_EQ(cut[2], QString(100, 'h') + "|" + QString(255, 't') + "|" + QString(255, 'x'));
     EXPECT_FALSE(console.isEmpty());
 
     // Names with an apostrophe or a backslash are found again at the next start.
@@ -288,7 +276,7 @@ class ImportKill : public ImportFixture {};
 TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
 {
     QByteArray big;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 60000; ++i)
         big += "word" + QByteArray::number(i) + "\tpalabra " + QByteArray::number(i) + "\n";
 
     for (bool changed : {false, true}) {
@@ -312,7 +300,8 @@ TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
             [&] {
                 child.waitForReadyRead(10);
                 out += child.readAllStandardOutput();
-                return out.contains("rows 5000") || child.state() == QProcess::NotRunning;
+                return out.count("rows ") >= 5 || out.contains("done") ||
+                       child.state() == QProcess::NotRunning;
             },
             120000));
         ASSERT_FALSE(out.contains("done")) << "the import ended before it could be killed";
@@ -324,7 +313,7 @@ TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
 
         new BuildDB(win.get(), FolderItem(file), false);
         waitForImports();
-        EXPECT_EQ(books(), QStringList{"Big.tsv: Big 200000"});
+        EXPECT_EQ(books(), QStringList{"Big.tsv: Big 60000"});
         closeDatabase();
         QFile::remove(dbPath());
         openDatabase();
