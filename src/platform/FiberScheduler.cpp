@@ -19,6 +19,7 @@
 #endif
 #endif
 #ifdef QUORVEL_ASAN
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -281,25 +282,23 @@ void FiberScheduler::entry(transfer_t from)
 
 void FiberScheduler::body(Thread::Impl* t)
 {
-    const auto report = [t](const QString& what) {
-        console(QStringLiteral("Unhandled exception in thread %1: %2")
-                    .arg(QString::fromLatin1(t->owner->metaObject()->className()), what));
-    };
     try {
         if (!t->cancel)
             t->owner->RunEvent();
     } catch (const ThreadCancel&) {
-    } catch (const RuntimeException& e) {
-        report(e.Message);
-    } catch (const std::exception& e) {
-        report(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        report(QStringLiteral("an exception of unknown type"));
+        reportException(QStringLiteral("thread %1").arg(
+            QString::fromLatin1(t->owner->metaObject()->className())));
     }
 }
 
 void FiberScheduler::freeStack(Thread::Impl* t)
 {
+#ifdef QUORVEL_ASAN
+    // The frames that never returned leave poisoned red zones behind; the pages may be mapped
+    // again for something else.
+    __asan_unpoison_memory_region(stackBottom(t->stack), t->stack.size);
+#endif
     ctx::protected_fixedsize_stack().deallocate(t->stack);
     t->stack = {};
 }
