@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QWidget>
@@ -165,6 +166,8 @@ int main(int argc, char** argv)
                 (long long)QFileInfo(tsv).size());
 
     BenchApp benchApp(work);
+    if (VDataBase::Init(3145728) != 0)
+        return 1;
     auto db = std::make_unique<EIdb>(FolderItem(work + "/dictionary_02.vdb"));
     BenchWindow win(db.get());
 

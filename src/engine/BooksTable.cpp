@@ -47,7 +47,7 @@ void BooksTable::getList(QStringList& names, QList<int>& ids)
         if (special->FirstRecord()) {
             do {
                 // fileName DESC puts "Phrase Book" first; the position tells which one it is.
-                const int id = int(special->ULongField(1).Value());
+                const int id = int(special->ULongField(1)->Value());
                 ids << id;
                 names << QString();
             } while (special->NextRecord());
@@ -57,7 +57,7 @@ void BooksTable::getList(QStringList& names, QList<int>& ids)
     for (int i = 0; i < ids.size(); ++i) {
         auto c = db->SqlSelect("SELECT fileName FROM books WHERE RecID=" + QString::number(ids[i]));
         const bool phrase = c && c->FirstRecord() &&
-                            c->VarCharField(1).GetString().compare(QStringLiteral("Phrase Book"),
+                            c->VarCharField(1)->GetString().compare(QStringLiteral("Phrase Book"),
                                                                     Qt::CaseInsensitive) == 0;
         names[i] = phrase ? QStringLiteral("Phrase book") : QStringLiteral("Main dictionary");
     }
@@ -70,8 +70,8 @@ void BooksTable::getList(QStringList& names, QList<int>& ids)
     names << QStringLiteral("-");
     ids << -1;
     do {
-        names << others->VarCharField(1).GetString();
-        ids << int(others->ULongField(2).Value());
+        names << others->VarCharField(1)->GetString();
+        ids << int(others->ULongField(2)->Value());
         platform::yield();
     } while (others->NextRecord());
 }

@@ -4,6 +4,8 @@
 #include "platform/FolderItem.h"
 #include "platform/Thread.h"
 #include "platform/db/VBaseObject.h"
+#include "platform/db/VDateTime.h"
+#include "platform/db/VVarChar.h"
 
 #include <QList>
 #include <QString>

@@ -30,14 +30,11 @@ void report(const FolderItem& file, int line, const char* what)
                                : QStringLiteral("%1: %2").arg(file.path(), what));
 }
 
-// Holds the database's writer lock and one transaction; rolls back unless committed.
+// One transaction (the database's write lock, waited for while another import holds it);
+// rolled back unless committed.
 class ImportTransaction {
 public:
-    explicit ImportTransaction(EIdb& db) : db_(db)
-    {
-        db_.writer.Enter();
-        db_.BeginTransaction();
-    }
+    explicit ImportTransaction(EIdb& db) : db_(db) { db_.BeginTransaction(); }
     ~ImportTransaction()
     {
         if (!done_) {
@@ -47,12 +44,12 @@ public:
                 platform::console(QStringLiteral("import rollback failed: ") + e.what());
             }
         }
-        db_.writer.Leave();
     }
     void commit()
     {
-        db_.Flush();
+        db_.Commit();
         done_ = true;
+        db_.Flush();
     }
 
 private:
@@ -65,9 +62,13 @@ class SheetTask {
 public:
     SheetTask(MainWindowLink* win, const QString& text)
     {
-        SharedWindow<BuildDBWD>::instance().openYou(win, text);
+        SharedWindow<BuildDBWD>::instance()->openYou(win, text);
     }
-    ~SheetTask() { SharedWindow<BuildDBWD>::instance().closeYou(); }
+    ~SheetTask()
+    {
+        if (BuildDBWD* sheet = SharedWindow<BuildDBWD>::instanceIfOpen())
+            sheet->closeYou();
+    }
 };
 
 std::unique_ptr<TextInputStream> openDictionary(const FolderItem& file, int skipLines)
@@ -147,9 +148,9 @@ void BuildDB::importFile()
         auto cursor = db->SqlSelect("SELECT modifyDate, RecID FROM books WHERE fileName='" +
                                     quotedName + "'");
         if (cursor && cursor->FirstRecord()) {
-            if (Globals::CmpVRBdate(cursor->DateTimeField(1), modified) >= 0)
+            if (Globals::CmpVRBdate(*cursor->DateTimeField(1), modified) >= 0)
                 return; // imported already, and not changed since
-            bookID = int(cursor->ULongField(2).Value());
+            bookID = int(cursor->ULongField(2)->Value());
             changed = true;
         }
     }
@@ -161,7 +162,7 @@ void BuildDB::importFile()
     ImportTransaction transaction(*db);
 
     if (changed) {
-        const int deleted =
+        const qint64 deleted =
             db->SqlExecute("DELETE FROM Dictionary WHERE myBook=" + QString::number(*bookID));
         if (deleted < 0 || db->ErrNumber() != 0) {
             report(file, 0, "its old entries could not be removed; the book is left as it was");
@@ -180,7 +181,7 @@ void BuildDB::importFile()
         }
         db->books->critical.Leave();
         auto cursor = db->SqlSelect("SELECT RecID FROM books WHERE fileName='" + quotedName + "'");
-        bookID = cursor && cursor->FirstRecord() ? int(cursor->ULongField(1).Value()) : 0;
+        bookID = cursor && cursor->FirstRecord() ? int(cursor->ULongField(1)->Value()) : 0;
     }
 
     // Step 7: the entries.

@@ -5,7 +5,7 @@
 // A file's import is one transaction: the book's record (new, or its new date), the removal of
 // its old entries and all its new entries are committed together, so that a program killed in
 // the middle leaves the old state, which the next start imports again. The database has one
-// writer at a time: an import waits, yielding, for another file's commit (EIdb::writer).
+// writer at a time: an import waits, yielding, in BeginTransaction for another file's commit.
 //
 // Bad input: a UTF-8 byte order mark is dropped; CR, LF and CRLF all end lines; invalid UTF-8
 // becomes U+FFFD; a file whose first lines hold a NUL byte is not a dictionary; fields longer

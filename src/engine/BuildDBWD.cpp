@@ -67,7 +67,10 @@ void BuildDBWD::closeYou()
         win->updateChooseDictFilePOP();
         win->FindWordFLD_SetText(QStringLiteral("apple"));
         win->runSearchThread();
-        close();
+        // The rebuild hands control to the threads: a task that opened the sheet meanwhile keeps
+        // it open.
+        if (openers == 0)
+            close();
     }
 }
 

@@ -34,6 +34,10 @@ public:
     QTimer* UpdateRecordsTIMER = nullptr;
     QLabel* NRecordsTEXT = nullptr;
 
+protected:
+    // The sheet closes only when its last task ends: Escape does not close it.
+    void reject() override {}
+
 private:
     void CreateControls();
 };

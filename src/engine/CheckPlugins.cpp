@@ -17,12 +17,12 @@
 namespace {
 
 // The value of "SELECT COUNT(*) FROM books", or none when the query gives no record.
-std::optional<long long> bookCount(EIdb& db)
+std::optional<qint64> bookCount(EIdb& db)
 {
     auto cursor = db.SqlSelect(QStringLiteral("SELECT COUNT(*) FROM books"));
     if (!cursor || !cursor->FirstRecord())
         return std::nullopt;
-    return cursor->ULongField(1).Value();
+    return cursor->ULongField(1)->Value();
 }
 
 bool isDictionaryFile(const FolderItem& item)
@@ -42,7 +42,7 @@ CheckPlugins::~CheckPlugins()
 
 FolderItem CheckPlugins::dictionaryFolder()
 {
-    const QString configured = platform::Settings::value(QStringLiteral("DictionaryFiles"));
+    const QString configured = platform::Settings::DictionaryFiles();
     if (!configured.isEmpty())
         return FolderItem(configured);
     return FolderItem(QCoreApplication::applicationDirPath()).child(QStringLiteral("Dictionary Files"));
@@ -68,7 +68,7 @@ void CheckPlugins::RunEvent()
     }
 
     EIdb& db = *win_->theDatabase();
-    const std::optional<long long> before = bookCount(db);
+    const std::optional<qint64> before = bookCount(db);
     const bool isNewDB = !before || *before == 0;
 
     QStringList found;
@@ -80,20 +80,17 @@ void CheckPlugins::RunEvent()
         platform::yield();
     }
 
-    const std::optional<long long> books = bookCount(db);
+    const std::optional<qint64> books = bookCount(db);
     if (!books || found.size() >= *books)
         return;
-    SharedWindow<BuildDBWD>::instance().openYou(win_, QStringLiteral("Updating plugins..."));
+    SharedWindow<BuildDBWD>::instance()->openYou(win_, QStringLiteral("Updating plugins..."));
     QString statement = QStringLiteral("DELETE FROM books");
     for (int i = 0; i < found.size(); ++i)
         statement += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
                      "fileName<>'" + engine::quoteSQL(found[i]) + "'";
-    {
-        // The removal is a write like an import's: it waits for the file being imported.
-        db.writer.Enter();
-        if (db.SqlExecute(statement) != 0)
-            db.Flush();
-        db.writer.Leave();
-    }
-    SharedWindow<BuildDBWD>::instance().closeYou();
+    // A write of its own: it waits, yielding, while an import holds its transaction.
+    if (db.SqlExecute(statement) != 0)
+        db.Flush();
+    if (BuildDBWD* sheet = SharedWindow<BuildDBWD>::instanceIfOpen())
+        sheet->closeYou();
 }

@@ -27,6 +27,6 @@ void DicTable::add(const QString& originalText, const QString& translatedText,
     translated->SetString(translatedText);
     if (!searchAltText.isEmpty())
         searchAlt->SetString(searchAltText);
-    myBook->setValue(quint32(bookID));
+    myBook->setValue(uint32_t(bookID));
     AddRecord();
 }

@@ -3,6 +3,8 @@
 
 #include "platform/Thread.h"
 #include "platform/db/VBaseObject.h"
+#include "platform/db/VObjectPtr.h"
+#include "platform/db/VVarChar.h"
 
 #include <QString>
 

@@ -7,14 +7,14 @@ EIdb::EIdb()
 {
     books = std::make_unique<BooksTable>(this);
     dic = std::make_unique<DicTable>(this, books.get());
-    SchemaVersion = 2;
+    SetSchemaVersion(2);
     SetStructureEncryption(structureKey());
-    DateFormat = 1;
+    SetDateFormat(1);
 }
 
 EIdb::EIdb(const FolderItem& file) : EIdb()
 {
-    if (!Create(file, 1, 65536))
+    if (!Create(file.path(), 1, 65536))
         throw DicException();
 }
 
@@ -26,5 +26,5 @@ EIdb::~EIdb()
 
 QString EIdb::structureKey()
 {
-    return platform::Settings::value(QStringLiteral("Key"));
+    return platform::Settings::Key();
 }

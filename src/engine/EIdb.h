@@ -2,14 +2,10 @@
 // The dictionary database: the table "books" (one record per dictionary file) and the table
 // "Dictionary" (one record per entry), in the file "dictionary_02.vdb" of the data folder.
 //
-// writer is the database's one write lock: an import holds it from its first change to its
-// commit, the folder scan around its removal of vanished books, so that every file's import is
-// one transaction of its own (see BuildDB).
 
 #include "BooksTable.h"
 #include "DicTable.h"
 #include "platform/FolderItem.h"
-#include "platform/Thread.h"
 #include "platform/db/VDataBase.h"
 
 #include <memory>
@@ -24,8 +20,6 @@ public:
 
     std::unique_ptr<DicTable> dic;
     std::unique_ptr<BooksTable> books;
-
-    CriticalSection writer;
 
     // The 25-character key: the structure-encryption key and the dictionary-file password
     // (the setting "Key").

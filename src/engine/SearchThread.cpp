@@ -2,7 +2,6 @@
 
 #include "CStyleData.h"
 #include "EIdb.h"
-#include "EngineText.h"
 #include "MainWindowLink.h"
 #include "core/AppLink.h"
 #include "core/Globals.h"
@@ -122,9 +121,8 @@ SearchThread::Query SearchThread::makeQuery(const QString& term, int kind,
         q.highlight = "\\b" + accents + "\\b";
         break;
     case 3:
-        // The pattern is a literal of its own: its backslashes are quoted once more, so that the
-        // expression that reaches the engine keeps the escapes of the term.
-        condition = "d.searchIn LIKE '" + engine::quoteSQL(fromWindows1252(accents)) + "' no_case";
+        // The engine keeps the backslashes of a LIKE pattern for the expression to read.
+        condition = "d.searchIn LIKE '" + fromWindows1252(accents) + "' no_case";
         q.highlight = accents;
         break;
     default:
@@ -155,13 +153,13 @@ SearchThread::Layout SearchThread::layoutResults(VCursor& cursor, RegEx& highlig
         if (cursor.CurrentPosition() != 1)
             text += QByteArray("\r") + divider + "\r\r";
         const int s = int(text.size());
-        text += "  " + toWindows1252(cursor.VarCharField(1).GetString());
+        text += "  " + toWindows1252(cursor.VarCharField(1)->GetString());
         CStyleRun head = run(s, int(text.size()) - s);
         head.Bold = true;
         runs.append(head);
 
         text += "\r\t    ";
-        text += toWindows1252(cursor.VarCharField(2).GetString()).replace("; ", "\r\t    ");
+        text += toWindows1252(cursor.VarCharField(2)->GetString()).replace("; ", "\r\t    ");
 
         Globals::FindAllMatches(highlight, text, s - 1, matches);
         for (const RegExMatch& m : matches) {
@@ -173,7 +171,7 @@ SearchThread::Layout SearchThread::layoutResults(VCursor& cursor, RegEx& highlig
 
         text += "\r\t";
         const int t = int(text.size());
-        const QString bookName = cursor.VarCharField(3).GetString();
+        const QString bookName = cursor.VarCharField(3)->GetString();
         if (bookName.compare(acronyms, Qt::CaseInsensitive) == 0)
             text += QByteArray("    [Acr\xF3nimos y Abreviaturas]");
         else
@@ -214,7 +212,7 @@ void SearchThread::lookup()
     } else {
         win->setUndoDone(false);
         win->RecentsBTN_Add(typed);
-        const int count = cursor->RecordCount();
+        const int count = int(cursor->RecordCount());
         if (count <= maxDisplayed)
             win->setFound(count, 0);
         else

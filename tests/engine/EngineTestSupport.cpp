@@ -94,8 +94,8 @@ void TestWindow::SearchArrowsManager(bool show)
 void TestWindow::updateChooseDictFilePOP()
 {
     ++dictChoiceRebuilds;
-    if (SharedWindow<BuildDBWD>::isOpen())
-        sheetTexts << SharedWindow<BuildDBWD>::instance().DoingWhatTEXT->text();
+    if (SharedWindow<BuildDBWD>::instanceIfOpen())
+        sheetTexts << SharedWindow<BuildDBWD>::instance()->DoingWhatTEXT->text();
 }
 
 void TestWindow::setKind(int row)

@@ -27,6 +27,7 @@ class ImportFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_EQ(VDataBase::Init(3145728), 0);
         folder = dir.path() + "/Dictionary Files";
         FolderItem(folder).createAsFolder();
         qputenv("QUORVEL_DICTIONARY_FILES", folder.toUtf8());
@@ -48,7 +49,7 @@ protected:
     {
         if (QFile::exists(dbPath())) {
             db = std::make_unique<EIdb>();
-            db->Open(FolderItem(dbPath()));
+            db->Open(dbPath());
         } else {
             db = std::make_unique<EIdb>(FolderItem(dbPath()));
         }
@@ -87,7 +88,7 @@ protected:
         ASSERT_TRUE(testsupport::runUntil(
             [&] {
                 return BuildDB::running() == 0 && !(scan && scan->isRunning()) &&
-                       !SharedWindow<BuildDBWD>::isOpen() && !win->theSearchTHREAD.isRunning();
+                       !SharedWindow<BuildDBWD>::instanceIfOpen() && !win->theSearchTHREAD.isRunning();
             },
             60000));
         win->resultText.clear();
@@ -115,7 +116,7 @@ protected:
     long long count(const QString& sql)
     {
         auto c = db->SqlSelect(sql);
-        return c && c->FirstRecord() ? (long long)c->ULongField(1).Value() : -1;
+        return c && c->FirstRecord() ? (long long)c->ULongField(1)->Value() : -1;
     }
     int bookCount() { return int(count("SELECT COUNT(*) FROM books")); }
     int entryCount() { return int(count("SELECT COUNT(*) FROM Dictionary")); }
@@ -123,7 +124,7 @@ protected:
     {
         auto c = db->SqlSelect("SELECT RecID FROM books WHERE fileName='" +
                                engine::quoteSQL(fileName) + "'");
-        return c && c->FirstRecord() ? int(c->ULongField(1).Value()) : 0;
+        return c && c->FirstRecord() ? int(c->ULongField(1)->Value()) : 0;
     }
     void selectBooks(const std::vector<int>& ids) { Globals::seldict2->arr = ids; }
 
@@ -135,9 +136,9 @@ protected:
         if (!c || !c->FirstRecord())
             return out;
         do {
-            out << c->VarCharField(1).GetString() + ": " + c->VarCharField(2).GetString() + " " +
+            out << c->VarCharField(1)->GetString() + ": " + c->VarCharField(2)->GetString() + " " +
                        QString::number(count("SELECT COUNT(*) FROM Dictionary WHERE myBook=" +
-                                             QString::number(c->ULongField(3).Value())));
+                                             QString::number(c->ULongField(3)->Value())));
         } while (c->NextRecord());
         return out;
     }
@@ -150,8 +151,8 @@ protected:
         if (!c || !c->FirstRecord())
             return out;
         do
-            out << c->VarCharField(1).GetString() + "|" + c->VarCharField(2).GetString() + "|" +
-                       c->VarCharField(3).GetString();
+            out << c->VarCharField(1)->GetString() + "|" + c->VarCharField(2)->GetString() + "|" +
+                       c->VarCharField(3)->GetString();
         while (c->NextRecord());
         return out;
     }

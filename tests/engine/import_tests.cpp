@@ -7,6 +7,7 @@
 #include "engine/SafeEncrypt.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -198,7 +199,7 @@ TEST_F(Import, TheSheetCountsItsTasksAndClosesAfterTheLast)
     importFile("Words.tsv", "apple\tmanzana\npear\tpera\n");
     win->dictChoiceRebuilds = 0;
 
-    BuildDBWD& sheet = SharedWindow<BuildDBWD>::instance();
+    BuildDBWD& sheet = *SharedWindow<BuildDBWD>::instance();
     const int maximum = sheet.theProgress->maximum();
     const int value = sheet.theProgress->value();
     sheet.openYou(win.get(), "first");
@@ -214,19 +215,19 @@ TEST_F(Import, TheSheetCountsItsTasksAndClosesAfterTheLast)
 
     sheet.closeYou();
     EXPECT_EQ(sheet.theProgress->value(), value + 1);
-    EXPECT_TRUE(SharedWindow<BuildDBWD>::isOpen());
+    EXPECT_NE(SharedWindow<BuildDBWD>::instanceIfOpen(), nullptr);
     EXPECT_EQ(win->dictChoiceRebuilds, 0);
 
     win->FindWordFLD->setText("pear");
     sheet.closeYou();
-    EXPECT_FALSE(SharedWindow<BuildDBWD>::isOpen());
+    EXPECT_EQ(SharedWindow<BuildDBWD>::instanceIfOpen(), nullptr);
     EXPECT_EQ(win->dictChoiceRebuilds, 1);
     EXPECT_EQ(win->FindWordFLD->text(), "apple");
     ASSERT_TRUE(testsupport::runUntil([&] { return win->resultWrites == 1 && !win->theSearchTHREAD.isRunning(); }));
     EXPECT_TRUE(win->resultText.contains("manzana"));
 
     // A later task makes a new sheet, counting from 0.
-    BuildDBWD& again = SharedWindow<BuildDBWD>::instance();
+    BuildDBWD& again = *SharedWindow<BuildDBWD>::instance();
     EXPECT_EQ(again.openers, 0);
     again.openYou(win.get(), "third");
     EXPECT_EQ(again.DoingWhatTEXT->text(), "third");
@@ -237,36 +238,26 @@ TEST_F(Import, TheSheetCountsItsTasksAndClosesAfterTheLast)
 // ---- An import killed in the middle ----------------------------------------------------------
 
 // The child: imports the file named by QUORVEL_KILL_CHILD_FILE into the database in the folder
-// QUORVEL_KILL_CHILD, writing "rows N" while it goes; the parent kills it with SIGKILL.
+// QUORVEL_KILL_CHILD and writes "done" at the end; the parent kills it with SIGKILL before.
 TEST(ImportKillChild, ImportsUntilKilled)
 {
     const QString dirPath = qEnvironmentVariable("QUORVEL_KILL_CHILD");
     if (dirPath.isEmpty())
         GTEST_SKIP() << "runs only as the child of the kill test";
     TestApp app;
+    ASSERT_EQ(VDataBase::Init(3145728), 0);
     Globals::seldict2 = std::make_shared<PrefsIntArray>();
     const QString dbPath = dirPath + "/dictionary_02.vdb";
     std::unique_ptr<EIdb> db;
     if (QFile::exists(dbPath)) {
         db = std::make_unique<EIdb>();
-        db->Open(FolderItem(dbPath));
+        db->Open(dbPath);
     } else {
         db = std::make_unique<EIdb>(FolderItem(dbPath));
     }
     TestWindow win(db.get());
     new BuildDB(&win, FolderItem(qEnvironmentVariable("QUORVEL_KILL_CHILD_FILE")), false);
-    long long last = 0;
-    testsupport::runUntil(
-        [&] {
-            const long long n = db->dic->RecordCount();
-            if (n >= last + 1000) {
-                std::printf("rows %lld\n", n);
-                std::fflush(stdout);
-                last = n;
-            }
-            return BuildDB::running() == 0;
-        },
-        600000);
+    testsupport::runUntil([&] { return BuildDB::running() == 0; }, 600000);
     std::printf("done\n");
     std::fflush(stdout);
 }
@@ -276,7 +267,7 @@ class ImportKill : public ImportFixture {};
 TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
 {
     QByteArray big;
-    for (int i = 0; i < 60000; ++i)
+    for (int i = 0; i < 300000; ++i)
         big += "word" + QByteArray::number(i) + "\tpalabra " + QByteArray::number(i) + "\n";
 
     for (bool changed : {false, true}) {
@@ -295,12 +286,14 @@ TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
         child.start(QCoreApplication::applicationFilePath(),
                     {"--gtest_filter=ImportKillChild.ImportsUntilKilled"});
         ASSERT_TRUE(child.waitForStarted());
+        // The import's transaction spills its pages into the write-ahead log long before its
+        // commit: a log of some megabytes means the child is in the middle of the file.
         QByteArray out;
         ASSERT_TRUE(testsupport::runUntil(
             [&] {
-                child.waitForReadyRead(10);
+                child.waitForReadyRead(5);
                 out += child.readAllStandardOutput();
-                return out.count("rows ") >= 5 || out.contains("done") ||
+                return QFileInfo(dbPath() + "-wal").size() > 4 * 1024 * 1024 ||
                        child.state() == QProcess::NotRunning;
             },
             120000));
@@ -313,7 +306,7 @@ TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
 
         new BuildDB(win.get(), FolderItem(file), false);
         waitForImports();
-        EXPECT_EQ(books(), QStringList{"Big.tsv: Big 60000"});
+        EXPECT_EQ(books(), QStringList{"Big.tsv: Big 300000"});
         closeDatabase();
         QFile::remove(dbPath());
         openDatabase();
