@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the dictionary in build/e2e and runs the end-to-end test under Xvfb; the screenshot of
 # the main window after the lookup goes to docs/screenshot.png. Extra arguments go to the test
-# (for example --keep, --word casa).
+# (for example --keep or --word tree).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
