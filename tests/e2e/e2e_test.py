@@ -343,6 +343,9 @@ def main():
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
     source = args.dictionaries or os.path.join(os.path.dirname(args.program), "Dictionary Files")
+    if not os.access(args.program, os.X_OK):
+        print("FAIL: no program at %s (build it first)" % args.program)
+        return 1
     for tool in ("Xvfb", "xdotool", "sqlite3"):
         if not shutil.which(tool):
             print("FAIL: %s is not installed (bash scripts/setup.sh installs it)" % tool)
@@ -438,7 +441,7 @@ def main():
             print("kept: %s (program.log holds the program's output)" % work)
         else:
             shutil.rmtree(work, ignore_errors=True)
-    print("%d passed, %d failed" % (checks.passed, checks.failed))
+        print("%d passed, %d failed" % (checks.passed, checks.failed))
     return 0 if checks.failed == 0 else 1
 
 
