@@ -3,7 +3,7 @@
 // queries with the sqlite3 shell on a plain table, and prints each figure with its ratio to that
 // baseline and the goal it is measured against.
 //
-//   quorvel_bench [--entries N] [--work FOLDER] [--import-only]
+//   quorvel_engine_bench [--entries N] [--work FOLDER] [--import-only]
 
 #include "engine_generator.h"
 
