@@ -15,6 +15,9 @@
 #include "engine/EIdb.h"
 #include "engine/MainWindowLink.h"
 #include "engine/SearchThread.h"
+#include "platform/Encodings.h"
+#include "platform/RegEx.h"
+#include "platform/db/VCursor.h"
 #include "platform/FolderItem.h"
 #include "platform/Thread.h"
 
@@ -217,7 +220,7 @@ int main(int argc, char** argv)
          "lower(original||' '||translated||' '||searchAlt) LIKE '%%1%'"},
     };
     for (const Kind& kind : kinds) {
-        std::vector<double> ours;
+        std::vector<double> ours, queries, layouts;
         QString script = ".output /dev/null\n.timer on\n";
         for (const std::string& term : kind.terms) {
             win.term = QString::fromStdString(term);
@@ -227,6 +230,20 @@ int main(int argc, char** argv)
             win.search.Run();
             platform::waitUntil([&] { return !win.search.isRunning(); });
             ours.push_back(t.nsecsElapsed() / 1e6);
+            // The database's part of it: the same query alone.
+            const SearchThread::Query q =
+                SearchThread::makeQuery(win.term, kind.row, std::vector<int>());
+            t.restart();
+            auto cursor = db->SqlSelect(q.sql);
+            queries.push_back(t.nsecsElapsed() / 1e6);
+            // And the result text with its style table, at most 120 records.
+            if (cursor && cursor->FirstRecord()) {
+                RegEx highlight(RegEx::Mode::Windows1252);
+                highlight.SearchPattern = platform::fromWindows1252(q.highlight);
+                t.restart();
+                SearchThread::layoutResults(*cursor, highlight);
+                layouts.push_back(t.nsecsElapsed() / 1e6);
+            }
             // Like a lookup: the number of matches and the first 120 in order, in one query.
             script += "SELECT count(*) OVER (), original, translated FROM d WHERE " +
                       QString(kind.shellCondition).arg(sqlString(term)) +
@@ -240,6 +257,9 @@ int main(int argc, char** argv)
         const std::string what = std::string("lookup ") + kind.name + ", median";
         const std::string goal = "<= " + std::to_string(int(kind.goalMs)) + " ms";
         line(what.c_str(), median(ours), shell.empty() ? 0 : median(shell), "ms", goal.c_str());
+        std::printf("%-34s %12.2f ms\n", "  of which the query alone", median(queries));
+        if (!layouts.empty())
+            std::printf("%-34s %12.2f ms\n", "  the result layout alone", median(layouts));
     }
     win.search.Kill();
     return 0;
