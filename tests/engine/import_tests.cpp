@@ -187,11 +187,20 @@ TEST_F(Import, BadInputIsImportedAsWellAsItCanBe)
     EXPECT_EQ(cut[2], QString(100, 'h') + "|" + QString(255, 't') + "|" + QString(255, 'x'));
     EXPECT_FALSE(console.isEmpty());
 
-    // Names with an apostrophe or a backslash are found again at the next start.
+    // Names with an apostrophe or a backslash are found again at the next start, and a name
+    // longer than the books table keeps is left out rather than imported at every start.
+    const QString longName = QString(47, 'n') + ".tsv";
+    writeDictionary(longName, "word\tpalabra\n");
     const int entriesBefore = entryCount();
-    restart();
-    runScan();
-    EXPECT_EQ(entryCount(), entriesBefore);
+    const int booksBefore = bookCount();
+    for (int start = 0; start < 2; ++start) {
+        console.clear();
+        restart();
+        runScan();
+        EXPECT_EQ(entryCount(), entriesBefore);
+        EXPECT_EQ(bookCount(), booksBefore);
+        EXPECT_EQ(console.filter(longName).size(), 1);
+    }
 }
 
 TEST_F(Import, TheSheetCountsItsTasksAndClosesAfterTheLast)
