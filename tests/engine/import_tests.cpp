@@ -116,6 +116,7 @@ TEST_F(Import, AMissingOrEmptyFolderSaysSoAndQuits)
 
 TEST_F(Import, FilesThatAreNotDictionariesAreSkipped)
 {
+    static const char elfHeader[] = "\x7F" "ELF\x02\x01\x01\0\0\0\t\0\0\x03\0>\0\x01\0\0\0";
     const struct {
         const char* name;
         QByteArray bytes;
@@ -123,7 +124,7 @@ TEST_F(Import, FilesThatAreNotDictionariesAreSkipped)
     } cases[] = {
         {"long.tsv", QByteArray(700, 'x') + "\tlong\n", -1},
         {"notabs.tsv", "one line\nanother line\nword\tpalabra\n", -1},
-        {"binary.tsv", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\t\0\0\x03\0>\0\x01\0\0\0", 24) +
+        {"binary.tsv", QByteArray(elfHeader, sizeof elfHeader - 1) +
                            QByteArray(5000, '\0') + "\n\xFF\xFE\t\x01\n", -1},
         {"empty.tsv", "", -1},
         {"emptyfirst.tsv", "\nword\tpalabra\nother\totra\n", 2},
