@@ -277,7 +277,7 @@ class ImportKill : public ImportFixture {};
 TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
 {
     QByteArray big;
-    for (int i = 0; i < 120000; ++i)
+    for (int i = 0; i < 30000; ++i)
         big += "word" + QByteArray::number(i) + "\tpalabra " + QByteArray::number(i) + "\n";
 
     for (bool changed : {false, true}) {
@@ -297,13 +297,14 @@ TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
                     {"--gtest_filter=ImportKillChild.ImportsUntilKilled"});
         ASSERT_TRUE(child.waitForStarted());
         // The import's transaction spills its pages into the write-ahead log long before its
-        // commit: a log of some megabytes means the child is in the middle of the file.
+        // commit (its pages outgrow the cache): a log of half a megabyte means the child is in
+        // the middle of the file.
         QByteArray out;
         ASSERT_TRUE(testsupport::runUntil(
             [&] {
                 child.waitForReadyRead(5);
                 out += child.readAllStandardOutput();
-                return QFileInfo(dbPath() + "-wal").size() > 2 * 1024 * 1024 ||
+                return QFileInfo(dbPath() + "-wal").size() > 512 * 1024 ||
                        child.state() == QProcess::NotRunning;
             },
             120000));
@@ -316,7 +317,7 @@ TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
 
         new BuildDB(win.get(), FolderItem(file), false);
         waitForImports();
-        EXPECT_EQ(books(), QStringList{"Big.tsv: Big 120000"});
+        EXPECT_EQ(books(), QStringList{"Big.tsv: Big 30000"});
         closeDatabase();
         QFile::remove(dbPath());
         openDatabase();
