@@ -115,7 +115,8 @@ void BuildDB::importFile()
 {
     EIdb* db = myWin->theDatabase();
 
-    // Step 1 and the sniff test: at most four lines are read before anything is written.
+    // The sniff test: at most four lines are read before anything is written. A NUL byte in
+    // them marks a binary file.
     auto stream = openDictionary(file, 0);
     QByteArray line = stream->readLineBytes();
     if (line.startsWith(bom))
@@ -127,9 +128,7 @@ void BuildDB::importFile()
         cipher->Init(EIdb::structureKey());
         line = stream->readLineBytes();
     }
-    QByteArray sample = line.isEmpty() ? QByteArray() : line;
-    if (line.isEmpty())
-        sample = stream->readLineBytes();
+    QByteArray sample = line.isEmpty() ? stream->readLineBytes() : line;
     sample += stream->readLineBytes();
     if (!sample.contains('\t') || sample.contains('\0') || QString::fromUtf8(sample).size() >= 600)
         return;
@@ -184,7 +183,7 @@ void BuildDB::importFile()
         bookID = cursor && cursor->FirstRecord() ? int(cursor->ULongField(1)->Value()) : 0;
     }
 
-    // Step 7: the entries.
+    // The entries.
     DicTable& dic = *db->dic;
     const qsizetype maxLength[3] = {DicTable::originalLength, DicTable::translatedLength,
                                     DicTable::searchAltLength};
