@@ -32,16 +32,20 @@ public:
 
 namespace {
 
-// A WAV file (16-bit PCM, one channel), opened by the caller of Speak so that a file that
-// cannot be written fails there; its sizes are filled in at the end.
+// A WAV file (16-bit PCM, one channel), written anew by each utterance; its sizes are filled in
+// at the end.
 class WavFileSink : public SpeechSink {
 public:
-    static std::unique_ptr<SpeechSink> open(const QString& path)
+    // Nothing when the file cannot be written. The check opens it for appending, which leaves
+    // it as it is while an utterance that is being stopped still writes it.
+    static std::unique_ptr<SpeechSink> make(const QString& path)
     {
-        std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-        if (!file)
+        const QByteArray name = QFile::encodeName(path);
+        std::FILE* probe = std::fopen(name.constData(), "ab");
+        if (!probe)
             return nullptr;
-        return std::unique_ptr<SpeechSink>(new WavFileSink(file));
+        std::fclose(probe);
+        return std::unique_ptr<SpeechSink>(new WavFileSink(name));
     }
     ~WavFileSink() override
     {
@@ -52,8 +56,10 @@ public:
     bool begin(int sampleRate) override
     {
         rate_ = sampleRate;
-        writeHeader();
-        return true;
+        file_ = std::fopen(name_.constData(), "wb");
+        if (file_)
+            writeHeader();
+        return file_ != nullptr;
     }
     void write(const short* samples, int count) override
     {
@@ -64,13 +70,15 @@ public:
     }
     void end(bool) override
     {
+        if (!file_)
+            return;
         writeHeader();
         std::fclose(file_);
         file_ = nullptr;
     }
 
 private:
-    explicit WavFileSink(std::FILE* file) : file_(file) {}
+    explicit WavFileSink(const QByteArray& name) : name_(name) {}
 
     void writeHeader()
     {
@@ -96,7 +104,8 @@ private:
         std::fseek(file_, 0, SEEK_END);
     }
 
-    std::FILE* file_;
+    QByteArray name_;
+    std::FILE* file_ = nullptr;
     int rate_ = 0;
     std::size_t dataBytes_ = 0;
     std::vector<qint16> buffer_;
@@ -210,12 +219,11 @@ SpeechEngine::SpeechEngine()
 SpeechEngine::~SpeechEngine()
 {
     if (worker_.joinable()) {
-        std::unique_lock lock(mutex_);
-        if (current_)
-            stopLocked(lock, current_);
-        quit_ = true;
-        wake_.notify_all();
-        lock.unlock();
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+            wake_.notify_all();
+        }
         worker_.join();
     }
     if (sampleRate_ > 0)
@@ -240,17 +248,13 @@ bool SpeechEngine::deviceAvailable()
 }
 
 std::shared_ptr<SpeechUtterance> SpeechEngine::speak(const QByteArray& voice, double rate,
-                                                             const QString& text)
+                                                     const QString& text)
 {
     if (!ready_)
         return nullptr;
-    std::unique_lock lock(mutex_);
-    if (current_)
-        stopLocked(lock, current_);
-
     std::unique_ptr<SpeechSink> sink;
     if (const QString file = speechOutputFile(); !file.isEmpty())
-        sink = WavFileSink::open(file);
+        sink = WavFileSink::make(file);
     else if (deviceAvailable())
         sink = std::make_unique<DeviceSink>(device_);
     if (!sink)
@@ -262,7 +266,15 @@ std::shared_ptr<SpeechUtterance> SpeechEngine::speak(const QByteArray& voice, do
     u->rate = int(std::lround(std::clamp(wpm, double(espeakRATE_MINIMUM), double(espeakRATE_MAXIMUM))));
     u->text = text.toUtf8();
     u->sink = std::move(sink);
-    current_ = u;
+
+    std::lock_guard lock(mutex_);
+    if (pending_) { // never began
+        pending_->ended = true;
+        pending_.reset();
+    }
+    if (current_)
+        current_->stopped = true;
+    pending_ = u;
     wake_.notify_all();
     return u;
 }
@@ -271,17 +283,15 @@ bool SpeechEngine::stop(const std::shared_ptr<SpeechUtterance>& utterance)
 {
     if (!utterance)
         return false;
-    std::unique_lock lock(mutex_);
-    return stopLocked(lock, utterance);
-}
-
-bool SpeechEngine::stopLocked(std::unique_lock<std::mutex>& lock, std::shared_ptr<SpeechUtterance> u)
-{
-    if (u->ended)
+    std::lock_guard lock(mutex_);
+    if (utterance->ended)
         return false;
-    u->stopped = true;
+    utterance->stopped = true;
+    if (pending_ == utterance) {
+        utterance->ended = true;
+        pending_.reset();
+    }
     wake_.notify_all();
-    ended_.wait(lock, [&u] { return u->ended; });
     return true;
 }
 
@@ -303,23 +313,22 @@ void SpeechEngine::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return quit_ || (current_ && !current_->ended); });
+        wake_.wait(lock, [this] { return quit_ || pending_; });
         if (quit_)
             return;
-        const std::shared_ptr<SpeechUtterance> u = current_;
+        current_ = std::move(pending_);
+        SpeechUtterance& u = *current_;
         lock.unlock();
-        synthesise(*u);
+        synthesise(u);
         lock.lock();
         // Let the sound card play out what it holds, unless the utterance is stopped first.
-        wake_.wait_until(lock, u->sink->soundsUntil(), [this, &u] { return u->stopped || quit_; });
-        const bool stopped = u->stopped || quit_;
+        wake_.wait_until(lock, u.sink->soundsUntil(), [this, &u] { return u.stopped || quit_; });
+        const bool stopped = u.stopped || quit_;
         lock.unlock();
-        u->sink->end(stopped);
+        u.sink->end(stopped);
         lock.lock();
-        u->ended = true;
-        if (current_ == u)
-            current_.reset();
-        ended_.notify_all();
+        u.ended = true;
+        current_.reset();
     }
 }
 

@@ -12,8 +12,10 @@
 // (platform::setSpeechOutputFile, SpeechMBS.h). The sound card paces the worker, so an
 // utterance lasts as long as it sounds; a WAV file takes the samples as fast as they come.
 //
-// Stopping is prompt and synchronous: the worker leaves the synthesis at its next block of
-// samples (a few tens of milliseconds of sound) and drops what the sound card still holds.
+// Stopping returns at once: the worker leaves the synthesis at its next block of samples (50 ms
+// of sound) and drops what the sound card still holds; the utterance counts as busy until it
+// has. Only the sound card's own latency at the very end of an utterance (after its estimated
+// end) is waited out rather than dropped.
 
 #include <QByteArray>
 #include <QString>
@@ -52,11 +54,10 @@ public:
     bool deviceAvailable();
 
     // Stops what sounds and starts speaking text with the voice and the rate (words per minute,
-    // held to espeak-ng's range). Nothing when the engine is not ready or the output cannot be
-    // opened (the seam's file cannot be written, or there is no sound card).
+    // held to espeak-ng's range) once the worker has let go of it. Nothing when the engine is not
+    // ready or there is no output (the seam's file cannot be written, or no sound card).
     std::shared_ptr<SpeechUtterance> speak(const QByteArray& voice, double rate, const QString& text);
-    // Stops the utterance if it still sounds and waits until the worker has let it go.
-    // Returns whether it was sounding.
+    // Stops the utterance if it has not ended; returns whether it had not.
     bool stop(const std::shared_ptr<SpeechUtterance>& utterance);
     // The utterance has not ended yet.
     bool busy(const std::shared_ptr<SpeechUtterance>& utterance) const;
@@ -67,8 +68,6 @@ private:
 
     void work();
     void synthesise(SpeechUtterance& u);
-    // u is a copy: the worker lets go of current_ while this waits.
-    bool stopLocked(std::unique_lock<std::mutex>& lock, std::shared_ptr<SpeechUtterance> u);
     bool cancelled(const SpeechUtterance& u) const;
     int deliver(const short* samples, int count); // worker: a block of samples from espeak-ng
 
@@ -80,9 +79,9 @@ private:
     audio_object* device_ = nullptr;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;  // the worker: a new utterance, a stop, the end
-    std::condition_variable ended_; // the callers of stop: an utterance has ended
-    std::shared_ptr<SpeechUtterance> current_;
+    std::condition_variable wake_; // the worker: a new utterance, a stop, the end
+    std::shared_ptr<SpeechUtterance> pending_; // to be spoken next
+    std::shared_ptr<SpeechUtterance> current_; // being spoken by the worker
     bool quit_ = false;
     SpeechUtterance* synthesising_ = nullptr; // worker only: the utterance inside espeak_Synth
     std::thread worker_;

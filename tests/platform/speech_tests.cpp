@@ -146,11 +146,10 @@ TEST_F(SpeechTest, StopAndNewSpeechCutTheRunningSpeechShort)
         bool newSpeech; // the file holds the one sentence spoken next, else the cut long text
     };
     const std::vector<Case> cases = {
-        {"Stop", [](auto& ch) { EXPECT_TRUE(ch->Stop()); EXPECT_EQ(ch->SpeechBusy(), 0); }, false},
+        {"Stop", [](auto& ch) { EXPECT_TRUE(ch->Stop()); }, false},
         {"channel destroyed", [](auto& ch) { ch.reset(); }, false},
         {"Speak again", [](auto& ch) { EXPECT_TRUE(ch->Speak(sentence)); }, true},
-        {"another channel speaks",
-         [&](auto& ch) { EXPECT_TRUE(probe->Speak(sentence)); EXPECT_EQ(ch->SpeechBusy(), 0); }, true},
+        {"another channel speaks", [&](auto&) { EXPECT_TRUE(probe->Speak(sentence)); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
