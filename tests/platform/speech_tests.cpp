@@ -29,8 +29,9 @@ Wav readWav(const QString& path)
     const QByteArray f = testsupport::readFile(path);
     if (f.size() < 44 || !f.startsWith("RIFF") || f.mid(8, 8) != "WAVEfmt " || f.mid(36, 4) != "data")
         return w;
-    auto u32 = [&f](int at) { return qFromLittleEndian<quint32>(f.constData() + at); };
-    auto u16 = [&f](int at) { return qFromLittleEndian<quint16>(f.constData() + at); };
+    const auto* h = reinterpret_cast<const uchar*>(f.constData());
+    auto u32 = [h](int at) { return qFromLittleEndian<quint32>(h + at); };
+    auto u16 = [h](int at) { return qFromLittleEndian<quint16>(h + at); };
     w.valid = u32(4) == quint32(f.size() - 8) && u32(40) == quint32(f.size() - 44) && u16(20) == 1 &&
               u16(22) == 1 && u16(34) == 16 && u32(28) == u32(24) * 2;
     w.rate = int(u32(24));
