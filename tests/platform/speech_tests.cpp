@@ -159,8 +159,10 @@ TEST_F(SpeechTest, StopAndNewSpeechCutTheRunningSpeechShort)
         // Interrupt once a second of it has been said.
         ASSERT_TRUE(testsupport::runUntil([&] { return QFileInfo(wavPath).size() > 44 + 2 * 22050; }));
         c.interrupt(channel);
-        EXPECT_TRUE(testsupport::runUntil(
-            [&] { return probe->SpeechBusy() == 0 && (!channel || channel->SpeechBusy() == 0); }));
+        // A destroyed channel's speech is over once the file has its sizes.
+        EXPECT_TRUE(testsupport::runUntil([&] {
+            return probe->SpeechBusy() == 0 && (!channel || channel->SpeechBusy() == 0) && readWav(wavPath).valid;
+        }));
         const Wav w = readWav(wavPath);
         ASSERT_TRUE(w.valid);
         if (c.newSpeech)
