@@ -5,8 +5,10 @@
 #include "platform/SpeechMBS.h"
 #include "platform/VoiceMBS.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <memory>
@@ -60,7 +62,6 @@ protected:
     Wav say(SpeechChannelMBS& channel, const QString& text)
     {
         EXPECT_TRUE(channel.Speak(text));
-        EXPECT_GT(channel.SpeechBusy(), 0);
         EXPECT_TRUE(testsupport::runUntil([&] { return channel.SpeechBusy() == 0; }));
         return readWav(wavPath);
     }
@@ -72,6 +73,14 @@ protected:
 };
 
 const QString sentence = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
+
+QString sentences(int n)
+{
+    QString text;
+    for (int i = 0; i < n; ++i)
+        text += sentence;
+    return text;
+}
 
 TEST_F(SpeechTest, VoicesAreNumberedFromOneInAStableOrder)
 {
@@ -99,19 +108,32 @@ TEST_F(SpeechTest, VoicesAreNumberedFromOneInAStableOrder)
     EXPECT_TRUE(english->Name().startsWith("English")) << english->Name().toStdString();
 }
 
-TEST_F(SpeechTest, SpeakGoesOnInTheBackgroundAndWritesTheSpeech)
+TEST_F(SpeechTest, SpeakGoesOnInTheBackgroundWhileTheEventLoopRuns)
 {
     const auto channel = english->NewChannel();
     EXPECT_EQ(channel->Rate, 175);
     EXPECT_EQ(channel->SpeechBusy(), 0);
 
-    const Wav w = say(*channel, "Hello world");
-    ASSERT_TRUE(w.valid);
-    EXPECT_EQ(w.rate, 22050);
-    EXPECT_GT(w.seconds(), 0.4);
-    EXPECT_LT(w.seconds(), 3.0);
-    EXPECT_GT(w.peak, 1000); // sound, not silence
+    const Wav hello = say(*channel, "Hello world");
+    ASSERT_TRUE(hello.valid);
+    EXPECT_EQ(hello.rate, 22050);
+    EXPECT_GT(hello.seconds(), 0.4);
+    EXPECT_LT(hello.seconds(), 3.0);
+    EXPECT_GT(hello.peak, 1000); // sound, not silence
     EXPECT_FALSE(channel->Stop()); // nothing left to stop
+
+    // A long text is still being said when Speak returns, and the event loop goes on meanwhile.
+    const double oneSentence = say(*channel, sentence).seconds();
+    int ticksWhileBusy = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticksWhileBusy += channel->SpeechBusy() > 0; });
+    timer.start();
+    ASSERT_TRUE(channel->Speak(sentences(100)));
+    EXPECT_GT(channel->SpeechBusy(), 0);
+    EXPECT_TRUE(testsupport::runUntil([&] { return channel->SpeechBusy() == 0; }));
+    EXPECT_GT(ticksWhileBusy, 0);
+    EXPECT_GT(readWav(wavPath).seconds(), 100 * oneSentence * 0.9);
 }
 
 TEST_F(SpeechTest, RateSetsTheSpeakingSpeed)
@@ -119,7 +141,7 @@ TEST_F(SpeechTest, RateSetsTheSpeakingSpeed)
     const auto channel = english->NewChannel();
     auto secondsAt = [&](double rate) {
         channel->Rate = rate;
-        return say(*channel, sentence + sentence).seconds();
+        return say(*channel, sentences(2)).seconds();
     };
     const double normal = secondsAt(175);
     EXPECT_LT(secondsAt(350), normal * 0.7);
@@ -135,10 +157,8 @@ TEST_F(SpeechTest, StopAndNewSpeechCutTheRunningSpeechShort)
 {
     const auto probe = english->NewChannel();
     const double oneSentence = say(*probe, sentence).seconds();
-    constexpr int sentences = 400;
-    QString longText;
-    for (int i = 0; i < sentences; ++i)
-        longText += sentence;
+    constexpr int count = 400;
+    const QString longText = sentences(count);
 
     // What interrupts a channel that speaks the long text, and what the file then holds.
     struct Case {
@@ -154,6 +174,7 @@ TEST_F(SpeechTest, StopAndNewSpeechCutTheRunningSpeechShort)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::remove(wavPath)); // the last case's file is complete
         auto channel = english->NewChannel();
         ASSERT_TRUE(channel->Speak(longText));
         // Interrupt once a second of it has been said.
@@ -168,7 +189,7 @@ TEST_F(SpeechTest, StopAndNewSpeechCutTheRunningSpeechShort)
         if (c.newSpeech)
             EXPECT_NEAR(w.seconds(), oneSentence, 0.05);
         else
-            EXPECT_LT(w.seconds(), sentences * oneSentence / 4);
+            EXPECT_LT(w.seconds(), count * oneSentence / 4);
     }
 }
 
