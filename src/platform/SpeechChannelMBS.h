@@ -32,7 +32,8 @@ public:
     bool Speak(const QString& text);
     // Greater than 0 while this channel's last Speak still sounds.
     int SpeechBusy() const;
-    // Silences the channel; returns whether it was speaking.
+    // Silences the channel and returns at once (whether it was speaking); the speech breaks off
+    // at the engine's next block of sound (SpeechEngine.h), and SpeechBusy is 0 once it has.
     bool Stop();
 
     const VoiceMBS& voice() const { return voice_; }
