@@ -1,0 +1,33 @@
+#pragma once
+// The platform's test seams. Each has the real behaviour by default; tests replace or watch it.
+//
+//   beep              platform::beep() sounds the system beep and counts it (beepCount,
+//                     resetBeepCount).
+//   console           platform::console(text) writes a line to standard error, the system's
+//                     console; setConsoleHook sends the lines elsewhere (a test's capture).
+//   keyboard          platform::Keyboard (Keyboard.h): the modifier keys' state, real from the
+//                     window system unless a test sets it.
+//   modal dialogs     platform::DialogPresenter (DialogPresenter.h): alerts (StandardAlertMBS),
+//                     the plain message box (MsgBox), the print, page-setup and file dialogs all
+//                     go through the one installed presenter; ScriptedDialogPresenter
+//                     (ScriptedDialogPresenter.h) records the requests and gives scripted answers.
+
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+// The system beep; every call is counted.
+void beep();
+int beepCount();
+void resetBeepCount();
+
+// Writes text as one line to the console (standard error).
+void console(const QString& text);
+
+// Sends console lines to hook instead (an empty function restores standard error). Returns the
+// hook that was set before.
+using ConsoleHook = std::function<void(const QString&)>;
+ConsoleHook setConsoleHook(ConsoleHook hook);
+
+} // namespace platform

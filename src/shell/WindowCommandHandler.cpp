@@ -1,0 +1,12 @@
+#include "WindowCommandHandler.h"
+
+#include "shell/WindowMenuGuard.h"
+
+WindowCommandHandler::WindowCommandHandler(QWidget* w, const char* location)
+{
+    windowmenu::guarded(location, [&] {
+        windowmenu::Require(w != nullptr);
+        window_ = w;
+        windowmenu::Ensure(window_ != nullptr);
+    });
+}

@@ -1,0 +1,104 @@
+// Dates (epoch, fields, carry-over) and the two text encodings.
+#include "platform/Date.h"
+#include "platform/Encodings.h"
+
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DateTest, EpochIsFarInThePast)
+{
+    const Date never = Date::fromTotalSeconds(0);
+    EXPECT_EQ(never.toQDateTime().toUTC(), QDateTime(QDate(1904, 1, 1), QTime(0, 0), QTimeZone::utc()));
+    EXPECT_GT(Date().totalSeconds(), 3.7e9); // now: after 2021
+    EXPECT_LT(never.totalSeconds(), Date().totalSeconds());
+}
+
+TEST(DateTest, FieldsAndTotalSeconds)
+{
+    const Date d(2007, 3, 5, 8, 4, 9);
+    EXPECT_EQ(d.year(), 2007);
+    EXPECT_EQ(d.month(), 3);
+    EXPECT_EQ(d.day(), 5);
+    EXPECT_EQ(d.hour(), 8);
+    EXPECT_EQ(d.minute(), 4);
+    EXPECT_EQ(d.second(), 9);
+    EXPECT_EQ(Date::fromTotalSeconds(d.totalSeconds()), d);
+    EXPECT_EQ(Date(2007, 1, 2).totalSeconds() - Date(2007, 1, 1).totalSeconds(), 86400);
+
+    Date f = Date::fromTotalSeconds(d.totalSeconds() + 0.75); // fractions are kept
+    EXPECT_EQ(f.second(), 9);
+    EXPECT_DOUBLE_EQ(f.totalSeconds() - d.totalSeconds(), 0.75);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_LE(std::abs(Date().toQDateTime().secsTo(now)), 2);
+}
+
+TEST(DateTest, FieldsCarryOver)
+{
+    struct Case {
+        Date date;
+        int y, mo, d, h, mi, s;
+    };
+    Date setters(2020, 1, 31, 10, 0, 0);
+    setters.setMonth(2); // 31 February 2020 is 2 March
+    const std::vector<Case> cases = {
+        {Date(2006, 13, 1), 2007, 1, 1, 0, 0, 0},
+        {Date(2007, 1, 1, 0, 0, -1), 2006, 12, 31, 23, 59, 59},
+        {Date(2007, 1, 1, 25, 61, 0), 2007, 1, 2, 2, 1, 0},
+        {Date(2007, 3, 0), 2007, 2, 28, 0, 0, 0},
+        {setters, 2020, 3, 2, 10, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date.toQDateTime().toString().toStdString());
+        EXPECT_EQ(c.date.year(), c.y);
+        EXPECT_EQ(c.date.month(), c.mo);
+        EXPECT_EQ(c.date.day(), c.d);
+        EXPECT_EQ(c.date.hour(), c.h);
+        EXPECT_EQ(c.date.minute(), c.mi);
+        EXPECT_EQ(c.date.second(), c.s);
+    }
+}
+
+TEST(EncodingsTest, Windows1252BothWays)
+{
+    const std::vector<std::pair<QString, QByteArray>> cases = {
+        {"plain", "plain"},
+        {QString::fromUtf8("€‚ƒŠŒŽ‘’“”•–—˜™šœžŸ"), QByteArray::fromHex("8082838a8c8e9192939495969798999a9c9e9f")},
+        {QString::fromUtf8("Acrónimos ñ ÿ ß ¡"), QByteArray("Acr\xf3nimos \xf1 \xff \xdf \xa1")},
+        {QString::fromUtf8("ā"), "?"},                          // outside the set
+        {QString::fromUtf8("a😀b"), "a?b"},                     // a surrogate pair is one character
+        {QString(QChar(0xD800)) + "x", "?x"},                  // a lone surrogate
+        {QString(QChar(0x81)), "\x81"},                         // undefined byte: its C1 control
+        {QString(QChar(0x80)), "?"},                            // U+0080 is not the byte 80 (that is €)
+    };
+    for (const auto& [text, bytes] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(platform::toWindows1252(text), bytes);
+        EXPECT_EQ(platform::encode(text, platform::TextEncoding::Windows1252), bytes);
+    }
+    EXPECT_EQ(platform::fromWindows1252(QByteArray("\x80\xe9", 2)), QString::fromUtf8("€é"));
+}
+
+TEST(EncodingsTest, EveryByteIsOneCharacterAndComesBack)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString text = platform::fromWindows1252(all);
+    EXPECT_EQ(text.size(), 256); // byte offsets are character offsets
+    EXPECT_EQ(platform::toWindows1252(text), all);
+    EXPECT_EQ(platform::decode(all, platform::TextEncoding::Windows1252), text);
+}
+
+TEST(EncodingsTest, Utf8)
+{
+    EXPECT_EQ(platform::toUtf8(QString::fromUtf8("año")), QByteArray("a\xc3\xb1o"));
+    EXPECT_EQ(platform::fromUtf8(QByteArray("a\xc3\xb1o")), QString::fromUtf8("año"));
+    const QString bad = platform::fromUtf8(QByteArray("a\xff", 2));
+    EXPECT_EQ(bad, QString("a") + QChar(0xFFFD));
+    EXPECT_EQ(platform::decode("x", platform::TextEncoding::UTF8), "x");
+}
+
+} // namespace
