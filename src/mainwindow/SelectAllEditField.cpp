@@ -15,6 +15,7 @@ SelectAllEditField::SelectAllEditField(QWidget* parent, bool multiLine)
         setTabChangesFocus(true);
         document()->setDocumentMargin(1);
     }
+    addMenuHandler(QStringLiteral("EditSelectAll"), [this](int) { return EditSelectAll_Action(); });
 }
 
 QString SelectAllEditField::text() const
@@ -60,6 +61,15 @@ void SelectAllEditField::setSelection(int start, int length)
 void SelectAllEditField::selectAll()
 {
     setSelection(0, textLength());
+}
+
+void SelectAllEditField::EnableMenuItems()
+{
+    if (!canSelectAll())
+        return;
+    if (MenuBar* bar = MenuBar::current())
+        if (MenuItem* item = bar->item(QStringLiteral("EditSelectAll")))
+            item->setEnabled(true);
 }
 
 bool SelectAllEditField::EditSelectAll_Action()

@@ -4,9 +4,11 @@
 // moves the focus, and pasted line breaks become blanks. Its selection is counted in characters
 // from 0.
 
+#include "platform/MenuBar.h"
+
 #include <QTextEdit>
 
-class SelectAllEditField : public QTextEdit {
+class SelectAllEditField : public QTextEdit, public MenuCommandTarget {
     Q_OBJECT
 public:
     explicit SelectAllEditField(QWidget* parent = nullptr, bool multiLine = false);
@@ -26,6 +28,8 @@ public:
     // Edit > Select All is offered unless the whole text (or nothing of an empty field) is
     // already selected.
     bool canSelectAll() const { return SelLength() != textLength(); }
+    // While the field has the focus: enables Edit > Select All when canSelectAll.
+    void EnableMenuItems() override;
 
 signals:
     void returnPressed();
