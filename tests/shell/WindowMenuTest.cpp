@@ -1,11 +1,15 @@
 // The Window menu: registering and leaving, what an enabling pass claims, choosing a window's
 // entry, Zoom Window and Minimize Window.
-#include "platform/Exceptions.h"
+#include "core/DBCModule.h"
+#include "core/RequireException.h"
+#include "platform/Seams.h"
 #include "platform/WindowList.h"
 #include "shell/BringAllToFrontMenuHandler.h"
 #include "shell/Menu.h"
 #include "shell/NotifyingMenuItem.h"
 #include "shell/WindowMenuItem.h"
+#include "shell/MinimizeWindowMenuHandler.h"
+#include "shell/WindowListMenuHandler.h"
 #include "shell/ZoomWindowMenuHandler.h"
 
 #include <QDialog>
@@ -190,9 +194,38 @@ TEST_F(WindowMenuTest, HandlersAreAddedOnceAndContractsAreChecked)
     item->RemoveHandler(h);
     EXPECT_EQ(item->IndexOf(h.get()), -1);
 
-    EXPECT_THROW(item->AddHandler(nullptr), RuntimeException);
-    EXPECT_THROW(windowMenu->AddWindowToMenu(nullptr), RuntimeException);
-    EXPECT_THROW(ZoomWindowMenuHandler(nullptr), RuntimeException);
+}
+
+TEST_F(WindowMenuTest, AFailedContractIsLoggedWithItsLocationAndRaisedAgain)
+{
+    struct Case {
+        const char* location;
+        std::function<void()> call;
+    };
+    NotifyingMenuItem* item = windowMenu->WindowBringAllToFront();
+    const auto handler = item->Handlers().front();
+    const Case cases[] = {
+        {"WindowMenuItem.AddWindowToMenu", [&] { windowMenu->AddWindowToMenu(nullptr); }},
+        {"WindowMenuItem.RemoveWindowFromMenu", [&] { windowMenu->RemoveWindowFromMenu(nullptr); }},
+        {"NotifyingMenuItem.AddHandler", [&] { item->AddHandler(nullptr); }},
+        {"NotifyingMenuItem.RemoveHandler", [&] { item->RemoveHandler(nullptr); }},
+        {"AbstractMenuHandler.PerformAction", [&] { handler->PerformAction(nullptr); }},
+        {"AbstractMenuHandler.MenuEnable", [&] { handler->MenuEnable(nullptr); }},
+        {"ZoomWindowMenuHandler.Constructor", [] { ZoomWindowMenuHandler z(nullptr); }},
+        {"MinimizeWindowMenuHandler.Constructor", [] { MinimizeWindowMenuHandler m(nullptr); }},
+        {"WindowListMenuHandler.Constructor", [] { WindowListMenuHandler l(nullptr); }},
+    };
+    QStringList lines;
+    const auto previous = platform::setConsoleHook([&](const QString& line) { lines << line; });
+    DBCModule::LogExceptionsToConsole = true;
+    for (const Case& c : cases) {
+        lines.clear();
+        EXPECT_THROW(c.call(), RequireException) << c.location;
+        EXPECT_EQ(lines, QStringList({"Exception type: RequireException",
+                                      QString("Location: ") + c.location}));
+    }
+    DBCModule::LogExceptionsToConsole = false;
+    platform::setConsoleHook(previous);
 }
 
 } // namespace
