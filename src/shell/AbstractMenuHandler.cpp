@@ -6,7 +6,7 @@
 bool AbstractMenuHandler::PerformAction(NotifyingMenuItem* item)
 {
     return windowmenu::guarded("AbstractMenuHandler.PerformAction", [&] {
-        windowmenu::Require(item != nullptr);
+        DBCModule::Require(item != nullptr);
         return Action(item);
     });
 }
@@ -14,7 +14,7 @@ bool AbstractMenuHandler::PerformAction(NotifyingMenuItem* item)
 void AbstractMenuHandler::MenuEnable(NotifyingMenuItem* item)
 {
     windowmenu::guarded("AbstractMenuHandler.MenuEnable", [&] {
-        windowmenu::Require(item != nullptr);
+        DBCModule::Require(item != nullptr);
         EnableMenu(item);
     });
 }

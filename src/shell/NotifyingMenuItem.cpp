@@ -4,9 +4,9 @@
 #include "shell/MenuHandler.h"
 #include "shell/WindowMenuGuard.h"
 
-using windowmenu::Ensure;
+using DBCModule::Ensure;
 using windowmenu::guarded;
-using windowmenu::Require;
+using DBCModule::Require;
 
 NotifyingMenuItem::NotifyingMenuItem(const QString& name, const QString& text, const QString& key)
     : MenuItem(name, text, key)

@@ -5,8 +5,8 @@
 WindowCommandHandler::WindowCommandHandler(QWidget* w, const char* location)
 {
     windowmenu::guarded(location, [&] {
-        windowmenu::Require(w != nullptr);
+        DBCModule::Require(w != nullptr);
         window_ = w;
-        windowmenu::Ensure(window_ != nullptr);
+        DBCModule::Ensure(window_ != nullptr);
     });
 }

@@ -1,15 +1,13 @@
 #pragma once
-// How the Window menu's classes check their contracts and report what they cannot handle: a
-// failed check raises the contract exception, and every exception that leaves one of their
-// methods is logged with the method's location text and goes on to the caller.
+// How the Window menu's classes report what they cannot handle: every exception that leaves one
+// of their methods goes to DBCModule::LogException with the method's location text, which logs
+// it when logging is on and raises it again to the caller.
+
+#include "core/DBCModule.h"
+
+#include <exception>
 
 namespace windowmenu {
-
-void Require(bool condition);
-void Ensure(bool condition);
-
-// Logs the exception being handled with the location (the caller rethrows it).
-void logCurrentException(const char* location);
 
 // Runs body; an exception it raises is logged with location and raised again.
 template <class F>
@@ -18,8 +16,7 @@ auto guarded(const char* location, F&& body) -> decltype(body())
     try {
         return body();
     } catch (...) {
-        logCurrentException(location);
-        throw;
+        DBCModule::LogException(std::current_exception(), QString::fromLatin1(location));
     }
 }
 

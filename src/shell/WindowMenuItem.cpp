@@ -11,9 +11,9 @@
 #include <QAction>
 #include <QWidget>
 
-using windowmenu::Ensure;
+using DBCModule::Ensure;
 using windowmenu::guarded;
-using windowmenu::Require;
+using DBCModule::Require;
 
 WindowMenuItem::WindowMenuItem()
 {
