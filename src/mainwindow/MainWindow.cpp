@@ -68,25 +68,6 @@ QString groupedNumber(int n)
     return locale.toString(n);
 }
 
-// A file that cannot be used any more is kept beside its replacement under a name that says
-// so: "name (set aside).ext", or "name (set aside 2).ext" and so on when that is taken.
-void setAside(const FolderItem& file)
-{
-    const QString base = file.name().section(QLatin1Char('.'), 0, 0);
-    const QString ext = file.name().contains(QLatin1Char('.'))
-                            ? QLatin1Char('.') + file.name().section(QLatin1Char('.'), 1)
-                            : QString();
-    for (int n = 1;; ++n) {
-        const QString suffix = n == 1 ? QStringLiteral(" (set aside)")
-                                      : QStringLiteral(" (set aside %1)").arg(n);
-        const FolderItem target = file.parent().child(base + suffix + ext);
-        if (!target.exists()) {
-            file.moveTo(target);
-            return;
-        }
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -377,7 +358,7 @@ void MainWindow::openDatabase(const FolderItem& file)
     // A database file the engine cannot open is kept aside, and a new one is made in its place;
     // the import fills it again from the dictionary files.
     database_.reset();
-    setAside(file);
+    App::setAside(file);
     database_ = std::make_unique<EIdb>(file);
 }
 

@@ -4,8 +4,11 @@
 
 #include "mainwindow/DisclosureTriangle.h"
 #include "platform/Keyboard.h"
+#include "platform/ScriptedDialogPresenter.h"
+#include "platform/Settings.h"
 #include "shell/Menu.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMouseEvent>
@@ -272,9 +275,9 @@ TEST_F(MainWindowTest, AClickedWordGoesIntoTheSearchFieldAndAltLooksItUp)
     waitIdle();
     EXPECT_EQ(results(), before); // no lookup without the Option key
 
-    platform::Keyboard::setOptionKey(true);
+    platform::Keyboard::setModifiers(Qt::AltModifier);
     clickWord(win->MainFLD, "manzano");
-    platform::Keyboard::setOptionKey(false);
+    platform::Keyboard::setModifiers(std::nullopt);
     waitIdle();
     EXPECT_EQ(win->FindWordFLD->text(), "manzano");
     EXPECT_EQ(counter(), "Found 1");
@@ -325,4 +328,48 @@ TEST_F(MainWindowTest, MenuEnabling)
     EXPECT_EQ(win->FindWordFLD->SelLength(), win->FindWordFLD->textLength());
 }
 
+// Receives the addresses the window asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(MainWindowTest, VisitUsAndTheSearchRowsContextualClick)
+{
+    openWindow();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("http", &catcher, "open");
+    activate();
+    EXPECT_TRUE(Menu::instance()->choose("MenuFileVisitUs"));
+    QDesktopServices::unsetUrlHandler("http");
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened.first(), QUrl(platform::Settings::HomePage()));
+
+    platform::ScriptedDialogPresenter dialogs;
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(300, 30), win->controlGROUP->mapToGlobal(QPointF(300, 30)),
+                      button, button, Qt::NoModifier);
+        QApplication::sendEvent(win->controlGROUP, &e);
+    }
+    ASSERT_EQ(dialogs.requests.size(), 1);
+    EXPECT_EQ(dialogs.requests.first().kind, platform::DialogPresenter::Request::MessageBox);
+    EXPECT_EQ(dialogs.requests.first().message, "Invisible");
+}
+
+TEST_F(MainWindowTest, FileCloseQuitsThroughTheWindowsHandlers)
+{
+    openWindow();
+    activate();
+    ASSERT_TRUE(Menu::instance()->choose("MenuFileClose"));
+    ASSERT_TRUE(testsupport::runUntil([&] { return app->hasQuit(); }));
+    EXPECT_FALSE(win->isVisible());
+    EXPECT_EQ(prefs().getIntValue("WINheight"), 470);
+    EXPECT_TRUE(startupFile().exists());
+}
+
 } // namespace
+
+#include "MainWindowTest.moc"
