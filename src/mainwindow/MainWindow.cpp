@@ -353,7 +353,7 @@ void MainWindow::openDatabase(const FolderItem& file)
         return;
     }
     database_ = std::make_unique<EIdb>();
-    if (database_->Open(file))
+    if (database_->Open(file.path()))
         return;
     // A database file the engine cannot open is kept aside, and a new one is made in its place;
     // the import fills it again from the dictionary files.

@@ -109,8 +109,9 @@ std::shared_ptr<VirtualVolume> VirtualVolume::Create(const QString& filePath)
     // The volume is made anew on every write, so it needs no journal.
     exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
     exec(db, ("PRAGMA application_id=" + std::to_string(kApplicationId) + ";").c_str());
+    // One b-tree keyed by path, so that a damaged page takes only the entries on it.
     exec(db, "CREATE TABLE entries (path TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL,"
-             " type TEXT NOT NULL, bytes BLOB NOT NULL);");
+             " type TEXT NOT NULL, bytes BLOB NOT NULL) WITHOUT ROWID;");
     return volume;
 }
 
