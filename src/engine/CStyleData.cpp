@@ -114,7 +114,8 @@ CStyleData CStyleData::fromBinaryData(const QByteArray& table, int textLength)
     if (table.isEmpty())
         return data;
     const auto bad = [](const char* why) {
-        return UnsupportedFormatException(QStringLiteral("Style table: %1.").arg(QLatin1String(why)));
+        return UnsupportedFormatException(
+            QStringLiteral("Style table: %1.").arg(QLatin1String(why)));
     };
     if (table.size() < 2)
         throw bad("too short");

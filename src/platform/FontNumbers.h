@@ -9,6 +9,8 @@
 // machine, and on any machine for every name whose hash collides with no other registered name;
 // a known family that is not installed (Baskerville on Linux) still round-trips.
 // Number 0 stands for the empty name. Names compare without regard to case.
+// The installed families are read at the first call, which needs a QGuiApplication by then
+// (without one, only the known and asked-for names are registered).
 
 #include <QString>
 #include <QStringList>

@@ -4,6 +4,7 @@
 #include "core/EnsureException.h"
 #include "core/RequireException.h"
 #include "platform/Exceptions.h"
+#include "platform/ScriptedDialogPresenter.h"
 #include "platform/Seams.h"
 
 #include <QStringList>
@@ -106,6 +107,42 @@ TEST_F(DBCModuleTest, TellConsoleAndSystem)
     DBCModule::TellConsole("a message");
     EXPECT_EQ(console, QStringList{"a message"});
     EXPECT_FALSE(DBCModule::SystemOSX());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DBCModuleTest, HandleExceptionStopsItAndTellsTheUser)
+{
+    struct Case {
+        bool toConsole;
+        QStringList lines;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {false, {QString(28, '-')}, "An exception was thrown.  Please see the error log for more details."},
+        {true,
+         {"Exception type: OutOfBoundsException", "Location: Window1.Close", "----------------------------"},
+         "An exception was thrown.  Please check the Console for more details."},
+    };
+    for (const auto& c : cases) {
+        platform::ScriptedDialogPresenter dialogs;
+        DBCModule::LogExceptionsToConsole = c.toConsole;
+        console.clear();
+        bool after = false;
+        try {
+            throw OutOfBoundsException("index 9");
+        } catch (...) {
+            DBCModule::HandleException(std::current_exception(), "Window1.Close");
+            after = true; // the code after the call runs
+        }
+        EXPECT_TRUE(after);
+        EXPECT_EQ(console, c.lines);
+        ASSERT_EQ(dialogs.requests.size(), 1);
+        EXPECT_EQ(dialogs.requests[0].kind, platform::DialogPresenter::Request::MessageBox);
+        EXPECT_EQ(dialogs.requests[0].message, QString(c.message));
+    }
 }
 
 } // namespace

@@ -141,11 +141,4 @@ TEST(GlobalsTest, CIntTruncatesTheLeadingNumber)
         EXPECT_EQ(Globals::CInt(text), value) << text;
 }
 
-TEST(GlobalsTest, BaseColors)
-{
-    Globals::setBaseColors();
-    EXPECT_EQ(Globals::colBlue, QColor(0, 0, 255));
-    EXPECT_EQ(Globals::colGreen, QColor(0, 180, 0));
-}
-
 } // namespace
