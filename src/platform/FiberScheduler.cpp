@@ -281,20 +281,13 @@ void FiberScheduler::entry(transfer_t from)
 
 void FiberScheduler::body(Thread::Impl* t)
 {
-    const auto report = [t](const QString& what) {
-        console(QStringLiteral("Unhandled exception in thread %1: %2")
-                    .arg(QString::fromLatin1(t->owner->metaObject()->className()), what));
-    };
     try {
         if (!t->cancel)
             t->owner->RunEvent();
     } catch (const ThreadCancel&) {
-    } catch (const RuntimeException& e) {
-        report(e.Message);
-    } catch (const std::exception& e) {
-        report(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        report(QStringLiteral("an exception of unknown type"));
+        reportException(QStringLiteral("thread %1").arg(
+            QString::fromLatin1(t->owner->metaObject()->className())));
     }
 }
 

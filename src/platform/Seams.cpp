@@ -1,5 +1,7 @@
 #include "Seams.h"
 
+#include "Exceptions.h"
+
 #include <QApplication>
 #include <cstdio>
 
@@ -40,6 +42,21 @@ void console(const QString& text)
     const QByteArray line = text.toUtf8() + '\n';
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
+}
+
+void reportException(const QString& where)
+{
+    QString what;
+    try {
+        throw;
+    } catch (const RuntimeException& e) {
+        what = e.Message;
+    } catch (const std::exception& e) {
+        what = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        what = QStringLiteral("an exception of unknown type");
+    }
+    console(QStringLiteral("Unhandled exception in %1: %2").arg(where, what));
 }
 
 ConsoleHook setConsoleHook(ConsoleHook hook)

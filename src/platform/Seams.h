@@ -25,6 +25,10 @@ void resetBeepCount();
 // Writes text as one line to the console (standard error).
 void console(const QString& text);
 
+// Called inside a catch block: writes "Unhandled exception in <where>: <what it says>" to the
+// console, for the exception being handled.
+void reportException(const QString& where);
+
 // Sends console lines to hook instead (an empty function restores standard error). Returns the
 // hook that was set before.
 using ConsoleHook = std::function<void(const QString&)>;

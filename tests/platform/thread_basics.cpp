@@ -1,7 +1,8 @@
 // Cooperative threads: interleaving at yields only, deep yields, many threads, ends and kills.
-#include "platform/Thread.h"
-#include "platform/Seams.h"
 #include "platform/Exceptions.h"
+#include "platform/Seams.h"
+#include "platform/Thread.h"
+#include "thread_support.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -10,19 +11,6 @@
 #include <vector>
 
 namespace {
-
-// A thread whose body is a function.
-class FnThread : public Thread {
-public:
-    explicit FnThread(std::function<void()> body) : body_(std::move(body)) {}
-    ~FnThread() override { Kill(); }
-
-protected:
-    void RunEvent() override { body_(); }
-
-private:
-    std::function<void()> body_;
-};
 
 bool allDone(const std::vector<std::unique_ptr<FnThread>>& threads)
 {
@@ -200,7 +188,9 @@ TEST(Thread, KillAndDestructionUnwindTheFiber)
     never.Run();
     never.Kill();
     EXPECT_FALSE(never.isRunning());
-    platform::waitUntil([] { return false; }, 50);
+    FnThread probe([] { giveWay(); }); // passes of the scheduler have run once it is done
+    probe.Run();
+    ASSERT_TRUE(platform::waitUntil([&] { return !probe.isRunning(); }, 10000));
     EXPECT_FALSE(ran);
 }
 
@@ -214,7 +204,7 @@ TEST(Thread, AFiberMayYieldInsideACatchBlock)
                 throw std::runtime_error(name);
             } catch (const std::exception&) {
                 for (int i = 0; i < 5; ++i)
-                    platform::waitUntil([] { return false; }, 1); // forced switches
+                    giveWay();
                 try {
                     throw;
                 } catch (const std::exception& again) {

@@ -1,0 +1,172 @@
+#pragma once
+// The database engine interface: one database in one SQLite file, its tables (VBaseObject), fields
+// (VVarChar, VDateTime, VObjectPtr, VULong) and the cursors of its queries (VCursor). The file is a
+// plain SQLite database: every table is an SQLite table of the same name with the column "RecID"
+// and one column per field, computed fields included, so it opens in any SQLite tool; the layer's
+// own tables start with "vx_" (the structure, the word indexes).
+//
+// The dialect. Statements are text, as the callers build them; the layer parses them and runs
+// equivalent SQLite statements in which every literal is a bound parameter, never SQLite text.
+// Anything outside the dialect raises VException (VErr::Syntax) naming what it did not take.
+//
+//   SELECT col, ... FROM table [alias], ... [WHERE cond] [ORDER BY col [ASC|DESC], ...]
+//   DELETE FROM table [WHERE cond]
+//   UPDATE table SET field = literal, ... [WHERE cond]
+//
+//   col      field, alias.field, RecID, alias.RecID, COUNT(*); each may have "AS name"
+//   table    a name or a name in brackets: [Dictionary]; an alias after it, with or without AS
+//   cond     OR, AND, NOT, parentheses and the comparisons:
+//            x = y, x <> y (also !=), and <, >, <=, >= between numbers or dates
+//            x [NOT] IN (literal, ...)              the same as x = a OR x = b ...
+//            LEFT(f, 0) = 'text'                    a word of f begins with the text (below)
+//            f [NOT] LIKE 'regular expression' [no_case]
+//   literal  'text' (a backslash takes the next character as it is: 'o\'clock' is o'clock,
+//            'c\+\+' is c++), whole numbers, and dates as text: day, month and year by the
+//            database's DateFormat with DateSep() between them, optionally a space and hour,
+//            minute, second with TimeSep() between them ('5/3/2007 8:4:9').
+//            In the pattern of LIKE the backslashes stay: the regular expression reads them itself
+//            ('c\+\+' matches c++, 'o\'clock' matches o'clock).
+//   keywords are case-insensitive; names of tables and fields are matched case-insensitively.
+//
+// What the comparisons mean:
+// - Text (=, <>, IN) compares without regard to case or accents: the folds (VTextFold.h) of both
+//   sides are compared. ORDER BY on text sorts by the fold, ties broken by the plain text (so
+//   "apple" and "Apple" sort together and always in the same order). A blank text equals ''.
+//   Every language (VVarChar's language) follows these rules.
+// - Numbers, RecIDs and object pointers compare as numbers (a pointer set to 0 points nowhere:
+//   it is stored blank, as NULL, and equals no number); dates compare in time order.
+// - On a field indexed by words (flag 8), with t folded:
+//     LEFT(f, 0) = 't'  the records in which t begins at the start of a word of f;
+//     f = 't'           the records in which t stands as whole words: it begins at the start of
+//                       a word and ends at the end of one.
+//   A word starts at the text's start or after a character that is neither a letter nor a digit,
+//   and ends at the text's end or before such a character. So "well" begins "well-known" and
+//   equals a word of it, "clock" begins "o'clock", "ice cream" (several words, the spaces as
+//   written) begins "ice cream cone", "cafe" equals "Café", and "c++" equals "c++" but not "c".
+//   On a text field not indexed by words, LEFT(f, 0) = 't' has the same meaning (found by a scan).
+// - f LIKE 'p' no_case selects the records in which the regular expression p (PCRE2, UTF-8)
+//   matches anywhere in f, ignoring case; without no_case case counts.
+// - Computed fields (VField::SetMethod) are stored columns, written at every AddRecord.
+// - Deleting a record deletes the records that point to it with deletion control 1, at any depth.
+//
+// Word indexes. For each field indexed by words the layer keeps, beside the table:
+//   vx_<table>_<field>_post(word, seg, ids)  per word run of the folded text and per segment (the
+//        records one commit added) the sorted RecIDs holding it, delta-coded;
+//   vx_<table>_<field>_vocab(word)           every word run seen;
+//   vx_segments(id, tbl, lo, hi, n)          the RecID range and count of each segment.
+// "begin with" reads the posting lists of the words in the range [t, t+) of the vocabulary order,
+// "equal" those of t itself; a term of several word runs intersects the runs' lists and then
+// checks each candidate with the exact rule. "contain" (LIKE) takes the literal text a pattern
+// of plain characters, escaped characters, character classes and (a|b) groups must contain,
+// folds it, and finds candidates through its word runs: a run that the literal bounds on both
+// sides is a whole word, bounded on the left a word's prefix, else any word holding it (found in
+// the vocabulary); runs shorter than 3 characters are not used unless whole words. The
+// regular expression then decides. With no usable run (a pattern of other syntax, a term of one
+// or two letters) it scans the table. Postings of deleted records stay until their segment is
+// mostly gone (then it is rebuilt or dropped); RecIDs are never reused, so a stale entry finds
+// nothing. Records a transaction adds are indexed at its commit in one sorted pass, so a bulk
+// insert costs little more than the rows themselves.
+//
+// Transactions and threads. All cooperative threads share the database object. Writes go
+// through one SQLite connection in WAL mode (synchronous=NORMAL), reads of other threads through
+// a second one, so a lookup runs while an import holds its transaction open and sees what was
+// committed. BeginTransaction takes the write lock (a CriticalSection held across yields): another
+// thread's BeginTransaction, AddRecord or SqlExecute waits, yielding, until Commit or Rollback.
+// A statement outside a transaction is a transaction of its own. The thread that holds the
+// transaction reads through the writing connection and so sees its own changes. A process killed
+// in the middle of a transaction leaves the last committed state. Hold the transaction before any
+// lock of your own that another writer might hold while it waits.
+//
+// Errors. A statement outside the dialect, an unknown table or field, a literal of the wrong kind
+// and misuse raise VException. A failure inside SQLite (disk full, I/O) makes SqlSelect return
+// nullptr and SqlExecute return -1; ErrNumber (0 after a good statement) and ErrString tell it.
+//
+// The engine: Init (ValentinaInit) before any database, with the page cache size in bytes that
+// every connection gets (SQLite's cache_size); Shutdown (ValentinaShutDown) at quit closes the
+// databases still open (rolling back an open transaction) and stops SQLite.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class VBaseObject;
+class VCursor;
+
+class VDataBase {
+public:
+    VDataBase();
+    virtual ~VDataBase();
+    VDataBase(const VDataBase&) = delete;
+    VDataBase& operator=(const VDataBase&) = delete;
+
+    // The engine. Init returns 0 when started, else SQLite's error code; it may be called again.
+    static int Init(int64_t cacheSizeBytes);
+    static void Shutdown();
+    static bool IsStarted();
+
+    // Set before Create or Open. The schema version is kept in the file (SQLite's user_version)
+    // and must agree on Open. The structure key is checked on Open against a salted hash the file
+    // keeps (the key itself is not stored); a file made without a key opens only without one.
+    // DateFormat: 0 month/day/year, 1 day/month/year, 2 year/month/day (date literals).
+    void SetSchemaVersion(int version) { schemaVersion_ = version; }
+    int SchemaVersion() const { return schemaVersion_; }
+    void SetStructureEncryption(const QString& key);
+    void SetDateFormat(int format);
+    int DateFormat() const { return dateFormat_; }
+    QString DateSep() const { return QStringLiteral("/"); }
+    QString TimeSep() const { return QStringLiteral(":"); }
+
+    // Creates a new database file with the tables and fields made so far. Mode 1 (one file) is
+    // the only mode; the file grows in steps of segmentSize bytes. False (ErrNumber set) when the
+    // file exists already or cannot be made.
+    bool Create(const QString& path, int mode = 1, int64_t segmentSize = 65536);
+    // Opens an existing file; false (ErrNumber set) when it is missing, not a database, of
+    // another schema version or structure, or the key does not fit.
+    bool Open(const QString& path);
+    void Close();
+    bool IsOpen() const;
+    const QString& Path() const { return path_; }
+
+    std::unique_ptr<VCursor> SqlSelect(const QString& query);
+    int64_t SqlExecute(const QString& statement);
+    int ErrNumber() const { return errNumber_; }
+    const QString& ErrString() const { return errString_; }
+
+    // Writes what the calling thread's transaction has pending into it (still uncommitted); with no
+    // transaction open, copies the committed changes from the WAL into the database file.
+    void Flush();
+
+    void BeginTransaction();
+    void Commit();
+    void Rollback();
+    // True when the calling thread holds the open transaction.
+    bool InTransaction() const;
+
+    const std::vector<VBaseObject*>& Tables() const { return tables_; }
+    VBaseObject* Table(const QString& name) const; // case-insensitive; nullptr if none
+
+    struct Impl;
+
+private:
+    friend class VBaseObject;
+    void addTable(VBaseObject* t);
+    void removeTable(VBaseObject* t);
+    uint32_t addRecord(VBaseObject* t);
+    int64_t recordCount(VBaseObject* t);
+    void setError(int number, const QString& text);
+    bool openFile(const QString& path, bool create, int64_t segmentSize);
+
+    int schemaVersion_ = 0;
+    int dateFormat_ = 1;
+    QString key_;
+    QString path_;
+    int errNumber_ = 0;
+    QString errString_;
+    std::vector<VBaseObject*> tables_;
+    std::unique_ptr<Impl> d;
+};
+
+// The engine's start and stop under the names the system uses.
+inline int ValentinaInit(int64_t cacheSizeBytes) { return VDataBase::Init(cacheSizeBytes); }
+inline void ValentinaShutDown() { VDataBase::Shutdown(); }
