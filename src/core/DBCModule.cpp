@@ -4,6 +4,7 @@
 #include "EnsureException.h"
 #include "RequireException.h"
 
+#include "platform/DialogPresenter.h"
 #include "platform/Exceptions.h"
 #include "platform/Seams.h"
 
@@ -12,12 +13,6 @@ namespace DBCModule {
 bool LogExceptionsToConsole = false;
 
 namespace {
-
-void showPlainMessage(const QString& text)
-{
-    // The plain message box of the platform's dialog presenter.
-    Q_UNUSED(text);
-}
 
 template <typename T>
 bool is(const std::exception& e)
@@ -93,7 +88,7 @@ void HandleException(const std::exception_ptr& exception, const QString& locatio
     } catch (...) {
     }
     TellConsole(QString(28, '-'));
-    showPlainMessage(LogExceptionsToConsole
+    platform::MsgBox(LogExceptionsToConsole
                          ? "An exception was thrown.  Please check the Console for more details."
                          : "An exception was thrown.  Please see the error log for more details.");
 }

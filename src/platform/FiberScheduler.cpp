@@ -19,6 +19,7 @@
 #endif
 #endif
 #ifdef QUORVEL_ASAN
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -293,6 +294,11 @@ void FiberScheduler::body(Thread::Impl* t)
 
 void FiberScheduler::freeStack(Thread::Impl* t)
 {
+#ifdef QUORVEL_ASAN
+    // The frames that never returned leave poisoned red zones behind; the pages may be mapped
+    // again for something else.
+    __asan_unpoison_memory_region(stackBottom(t->stack), t->stack.size);
+#endif
     ctx::protected_fixedsize_stack().deallocate(t->stack);
     t->stack = {};
 }

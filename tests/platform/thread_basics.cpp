@@ -109,6 +109,37 @@ TEST(Thread, ManyThreadsYieldingDeepInTheirCallsAllFinish)
     }
 }
 
+// Uses about bytes of stack.
+[[gnu::noinline]] std::size_t useStack(std::size_t bytes)
+{
+    volatile char block[4096];
+    block[bytes % sizeof block] = 1;
+    const std::size_t below = bytes <= sizeof block ? 0 : useStack(bytes - sizeof block);
+    return below + block[bytes % sizeof block]; // the block lives across the call
+}
+
+TEST(Thread, StacksHoldWhatTheyAreSetTo)
+{
+    struct Case {
+        std::size_t requested;
+        std::size_t used;
+    };
+    const Case cases[] = {
+        {100 * 1024, 200 * 1024},      // small requests get the minimum, enough for real code
+        {0, 800 * 1024},               // the default
+        {8 * 1024 * 1024, 6 * 1024 * 1024},
+    };
+    for (const Case& c : cases) {
+        std::size_t result = 0;
+        FnThread t([&] { result = useStack(c.used); });
+        if (c.requested)
+            t.setStackSize(c.requested);
+        t.Run();
+        ASSERT_TRUE(platform::waitUntil([&] { return !t.isRunning(); }, 10000));
+        EXPECT_GT(result, 0u);
+    }
+}
+
 TEST(Thread, AnEscapingExceptionIsReportedAndEndsTheThread)
 {
     struct Case {

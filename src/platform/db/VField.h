@@ -6,6 +6,8 @@
 // The value is the table's record buffer (SetBlank, the setters, AddRecord) or, for a cursor's
 // column, the cursor's current record. A blank field holds no value and reads as empty text / 0.
 
+#include "VFormula.h"
+
 #include <QString>
 #include <memory>
 
@@ -37,9 +39,8 @@ public:
     virtual QString GetString() const = 0;
     virtual void SetString(const QString& value) = 0;
 
-    // The parsed formula (for the table's use).
-    struct Formula;
-    const Formula* formula() const { return formula_.get(); }
+    // The parsed formula, nullptr for a plain field.
+    const VFormula* formula() const { return formula_.get(); }
 
 protected:
     VField(VBaseObject* table, const QString& name, VFieldType type);
@@ -52,5 +53,5 @@ private:
     QString name_;
     VFieldType type_;
     QString method_;
-    std::shared_ptr<Formula> formula_;
+    std::unique_ptr<VFormula> formula_;
 };

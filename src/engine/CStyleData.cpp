@@ -1,0 +1,176 @@
+#include "CStyleData.h"
+
+#include "MStyledText.h"
+#include "platform/Exceptions.h"
+#include "platform/Thread.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtEndian>
+
+namespace {
+
+constexpr int kRecordBytes = 20;
+constexpr int kMaxRuns = 32767;
+constexpr int kMeasureSizeForZero = 12;
+
+struct Metrics {
+    int height;
+    int ascent;
+};
+
+Metrics measure(const QString& family, int size)
+{
+    QFont font(family);
+    font.setPointSize(size > 0 ? size : kMeasureSizeForZero);
+    const QFontMetrics fm(font);
+    return {fm.height(), fm.ascent()};
+}
+
+template <typename T> void put(char*& p, T value)
+{
+    qToBigEndian(value, p);
+    p += sizeof(T);
+}
+
+template <typename T> T get(const char*& p)
+{
+    const T value = qFromBigEndian<T>(p);
+    p += sizeof(T);
+    return value;
+}
+
+} // namespace
+
+QByteArray CStyleData::BinaryData() const
+{
+    const int n = Count();
+    if (n == 0)
+        return {};
+    if (n > kMaxRuns)
+        throw OutOfBoundsException(QStringLiteral("A style table holds at most 32767 runs."));
+
+    QByteArray table(2 + kRecordBytes * n, '\0');
+    char* p = table.data();
+    put<qint16>(p, static_cast<qint16>(n));
+    QHash<QPair<QString, int>, Metrics> measured;
+    for (const CStyleRun& run : StyleRun) {
+        const auto key = qMakePair(run.TextFont, run.TextSize);
+        auto it = measured.find(key);
+        if (it == measured.end())
+            it = measured.insert(key, measure(run.TextFont, run.TextSize));
+        put<qint32>(p, run.Start);
+        put<qint16>(p, static_cast<qint16>(it->height));
+        put<qint16>(p, static_cast<qint16>(it->ascent));
+        put<qint16>(p, MStyledText::GetFontFamilyID(run.TextFont));
+        put<quint8>(p, static_cast<quint8>((run.Bold ? 1 : 0) | (run.Italic ? 2 : 0)));
+        put<quint8>(p, 0);
+        put<qint16>(p, static_cast<qint16>(run.TextSize));
+        put<quint16>(p, static_cast<quint16>(run.TextColor.red() * 256));
+        put<quint16>(p, static_cast<quint16>(run.TextColor.green() * 256));
+        put<quint16>(p, static_cast<quint16>(run.TextColor.blue() * 256));
+        platform::yield();
+    }
+    return table;
+}
+
+void CStyleData::deOverlap()
+{
+    std::size_t i = 0;
+    while (i + 1 < StyleRun.size()) {
+        const CStyleRun& run = StyleRun[i];
+        const CStyleRun& next = StyleRun[i + 1];
+        const int end = run.Start + run.Length;
+        if (next.Start < end) {
+            const CStyleData pieces = run.sum(next);
+            StyleRun.erase(StyleRun.begin() + static_cast<std::ptrdiff_t>(i),
+                           StyleRun.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            insertMany(static_cast<int>(i), pieces);
+            i += pieces.StyleRun.size() - 1;
+        } else if (end < next.Start) {
+            CStyleRun gap(end, next.Start - end);
+            gap.TextFont = run.TextFont;
+            gap.TextSize = run.TextSize;
+            StyleRun.insert(StyleRun.begin() + static_cast<std::ptrdiff_t>(i) + 1, gap);
+            i += 2;
+        } else {
+            i += 1;
+        }
+        platform::yield();
+    }
+}
+
+void CStyleData::insertMany(int index, const CStyleData& other)
+{
+    StyleRun.insert(StyleRun.begin() + index, other.StyleRun.begin(), other.StyleRun.end());
+}
+
+CStyleData CStyleData::fromBinaryData(const QByteArray& table, int textLength)
+{
+    CStyleData data;
+    if (table.isEmpty())
+        return data;
+    const auto bad = [](const char* why) {
+        return UnsupportedFormatException(
+            QStringLiteral("Style table: %1.").arg(QLatin1String(why)));
+    };
+    if (table.size() < 2)
+        throw bad("too short");
+    const char* p = table.constData();
+    const int n = get<qint16>(p);
+    if (n < 0 || table.size() != 2 + kRecordBytes * n)
+        throw bad("its size does not match its run count");
+    if (n == 0)
+        return data;
+    for (int k = 0; k < n; ++k) {
+        CStyleRun run;
+        run.Start = get<qint32>(p);
+        p += 4; // line height and ascent
+        run.TextFont = MStyledText::GetFontName(get<qint16>(p));
+        const quint8 face = get<quint8>(p);
+        ++p;
+        run.Bold = face & 1;
+        run.Italic = face & 2;
+        run.TextSize = get<qint16>(p);
+        const int red = get<quint16>(p) >> 8;
+        const int green = get<quint16>(p) >> 8;
+        const int blue = get<quint16>(p) >> 8;
+        run.TextColor = QColor(red, green, blue);
+        const int previous = k == 0 ? 0 : data.StyleRun.back().Start;
+        if (run.Start < previous || run.Start > textLength)
+            throw bad("a run starts outside the text or before the run ahead of it");
+        if (k > 0)
+            data.StyleRun.back().Length = run.Start - previous;
+        data.append(run);
+    }
+    data.StyleRun.back().Length = textLength - data.StyleRun.back().Start;
+    return data;
+}
+
+void CStyleData::applyTo(QTextDocument& doc) const
+{
+    const int last = doc.characterCount() - 1; // the final paragraph separator is no text
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    for (const CStyleRun& run : StyleRun) {
+        const int from = std::clamp(run.Start, 0, last);
+        const int to = std::clamp(run.Start + run.Length, from, last);
+        if (from == to)
+            continue;
+        QTextCharFormat format;
+        if (!run.TextFont.isEmpty())
+            format.setFontFamilies({run.TextFont});
+        if (run.TextSize > 0)
+            format.setFontPointSize(run.TextSize);
+        format.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
+        format.setFontItalic(run.Italic);
+        format.setForeground(run.TextColor);
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
+    cursor.endEditBlock();
+}

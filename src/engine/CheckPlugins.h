@@ -1,0 +1,29 @@
+#pragma once
+// The folder scan, once per start: starts one import thread (BuildDB) per dictionary file of
+// the "Dictionary Files" folder and removes the books whose files are gone. When the folder is
+// missing, unreadable or empty it says so and asks the application to quit.
+//
+// The folder is the setting "DictionaryFiles" when it is set, else "Dictionary Files" beside
+// the executable.
+
+#include "platform/FolderItem.h"
+#include "platform/Thread.h"
+
+class MainWindowLink;
+
+class CheckPlugins : public Thread {
+    Q_OBJECT
+public:
+    explicit CheckPlugins(MainWindowLink* win, QObject* parent = nullptr);
+    ~CheckPlugins() override;
+
+    void showNoDictsNote();
+
+    static FolderItem dictionaryFolder();
+
+protected:
+    void RunEvent() override;
+
+private:
+    MainWindowLink* win_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// Font family numbers: a stable 16-bit number per font family name, and the way back.
+//
+// A name's number comes from its case-folded UTF-8 bytes: the 32-bit FNV-1a hash mapped into
+// 1024..32767. When that number already belongs to another name, the next free number up is
+// taken (wrapping round to 1024). Names are registered in a fixed order: the families of
+// knownFontFamilies(), then the installed families (QFontDatabase::families(), sorted), then any
+// other name the first time it is asked for. So a number is the same in every run on the same
+// machine, and on any machine for every name whose hash collides with no other registered name;
+// a known family that is not installed (Baskerville on Linux) still round-trips.
+// Number 0 stands for the empty name. Names compare without regard to case.
+// The installed families are read at the first call, which needs a QGuiApplication by then
+// (without one, only the known and asked-for names are registered).
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace platform {
+
+// The family number of a font name (the Mac's GetFNum); registers the name when it is new.
+std::int16_t GetFNum(const QString& familyName);
+
+// The family name of a number, as first registered; empty for 0 or an unknown number.
+QString fontFamilyName(std::int16_t number);
+
+// Family names always registered, installed or not (the classic Mac families and the
+// families the system's settings name).
+const QStringList& knownFontFamilies();
+
+} // namespace platform

@@ -1,0 +1,82 @@
+#include "VCursor.h"
+
+#include "VException.h"
+
+VCursor::VCursor(std::vector<Column> columns, std::vector<std::vector<QVariant>> rows)
+    : rows_(std::move(rows))
+{
+    for (const Column& c : columns) {
+        switch (c.type) {
+        case VFieldType::VarChar:
+            fields_.push_back(std::make_unique<VVarChar>(nullptr, c.name, 0, QString()));
+            break;
+        case VFieldType::DateTime:
+            fields_.push_back(std::make_unique<VDateTime>(nullptr, c.name));
+            break;
+        case VFieldType::ULong:
+        case VFieldType::ObjectPtr:
+            fields_.push_back(std::make_unique<VULong>(nullptr, c.name));
+            break;
+        }
+    }
+}
+
+VCursor::~VCursor() = default;
+
+bool VCursor::moveTo(int64_t index)
+{
+    if (index < 0 || index >= RecordCount()) {
+        pos_ = index < 0 ? -1 : RecordCount();
+        for (auto& f : fields_)
+            f->SetBlank();
+        return false;
+    }
+    pos_ = index;
+    const auto& row = rows_[size_t(index)];
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        VField* f = fields_[i].get();
+        const QVariant& v = row[i];
+        if (v.isNull()) {
+            f->SetBlank();
+        } else if (f->Type() == VFieldType::ULong) {
+            static_cast<VULong*>(f)->setValue(uint32_t(v.toLongLong()));
+        } else {
+            f->SetString(v.toString());
+        }
+    }
+    return true;
+}
+
+bool VCursor::FirstRecord() { return moveTo(0); }
+bool VCursor::NextRecord() { return moveTo(pos_ + 1); }
+bool VCursor::PrevRecord() { return moveTo(pos_ < 0 ? -1 : pos_ - 1); }
+bool VCursor::LastRecord() { return moveTo(RecordCount() - 1); }
+
+VField* VCursor::Field(int column) const
+{
+    if (column < 1 || column > FieldCount())
+        throw OutOfBoundsException(
+            QStringLiteral("Cursor column %1 of %2").arg(column).arg(FieldCount()));
+    return fields_[size_t(column - 1)].get();
+}
+
+namespace {
+template <class T>
+T* typed(VField* f, const char* kind)
+{
+    if (auto* t = dynamic_cast<T*>(f))
+        return t;
+    throw TypeMismatchException(
+        QStringLiteral("Cursor column %1 is not a %2 column").arg(f->Name(), QLatin1String(kind)));
+}
+} // namespace
+
+VULong* VCursor::ULongField(int column) const { return typed<VULong>(Field(column), "number"); }
+VVarChar* VCursor::VarCharField(int column) const
+{
+    return typed<VVarChar>(Field(column), "text");
+}
+VDateTime* VCursor::DateTimeField(int column) const
+{
+    return typed<VDateTime>(Field(column), "date-time");
+}

@@ -1,0 +1,984 @@
+#include "VDataBase.h"
+
+#include "VBaseObject.h"
+#include "VCursor.h"
+#include "VException.h"
+#include "VField.h"
+#include "VObjectPtr.h"
+#include "VSqlDialect.h"
+#include "VSqlFunctions.h"
+#include "VSqliteStatement.h"
+#include "VTextFold.h"
+#include "VWordIndex.h"
+#include "platform/Thread.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <sqlite3.h>
+
+namespace {
+
+// A transaction writes its pending postings as a segment of their own at this many records.
+constexpr int64_t MaxPendingRecords = 1 << 20;
+
+struct Engine {
+    bool started = false;
+    int64_t cacheBytes = 0;
+    std::vector<VDataBase*> open;
+};
+
+Engine& engine()
+{
+    static Engine e;
+    return e;
+}
+
+void exec(sqlite3* db, const std::string& sql) { VSqliteStatement::exec(db, sql.c_str()); }
+
+std::string q(const QString& name) { return VSqlDialect::quote(name); }
+
+const char* kindName(VFieldType t)
+{
+    switch (t) {
+    case VFieldType::VarChar: return "varchar";
+    case VFieldType::ULong: return "ulong";
+    case VFieldType::DateTime: return "datetime";
+    case VFieldType::ObjectPtr: return "objectptr";
+    }
+    return "";
+}
+
+QString keyHash(const QByteArray& salt, const QString& key)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(salt + key.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+struct VDataBase::Impl {
+    struct TableInfo {
+        VBaseObject* table = nullptr;
+        std::vector<std::pair<VVarChar*, std::unique_ptr<VWordIndex>>> words;
+        VSqliteStatement insert;
+        int64_t lo = 0, hi = 0, n = 0; // the pending segment
+    };
+
+    sqlite3* writer = nullptr;
+    sqlite3* reader = nullptr;
+    std::vector<TableInfo> infos;
+
+    CriticalSection writeLock;
+    bool lockHeld = false;
+    Thread* lockOwner = nullptr;
+    bool txOpen = false; // an explicit transaction (of the lock's owner)
+
+    bool ownsLock() const { return lockHeld && lockOwner == Thread::current(); }
+    void acquire()
+    {
+        writeLock.Enter();
+        lockHeld = true;
+        lockOwner = Thread::current();
+    }
+    void release()
+    {
+        lockHeld = false;
+        lockOwner = nullptr;
+        writeLock.Leave();
+    }
+
+    TableInfo& info(const VBaseObject* t)
+    {
+        for (TableInfo& i : infos)
+            if (i.table == t)
+                return i;
+        throw VException(QStringLiteral("Table %1 is not part of the open database").arg(t->Name()),
+                         VErr::Schema);
+    }
+
+    VWordIndex* wordIndex(const VVarChar* f)
+    {
+        for (TableInfo& i : infos)
+            for (auto& [field, idx] : i.words)
+                if (field == f)
+                    return idx.get();
+        return nullptr;
+    }
+
+    void clearPending()
+    {
+        for (TableInfo& i : infos) {
+            i.n = 0;
+            for (auto& w : i.words)
+                w.second->clearPending();
+        }
+    }
+
+    int64_t newSegment(const TableInfo& i, int64_t lo, int64_t hi, int64_t n)
+    {
+        VSqliteStatement s(writer, "INSERT INTO vx_segments(tbl, lo, hi, n) VALUES(?1, ?2, ?3, ?4)");
+        s.bindText(1, i.table->Name().toStdString());
+        s.bindInt(2, lo);
+        s.bindInt(3, hi);
+        s.bindInt(4, n);
+        s.step();
+        return sqlite3_last_insert_rowid(writer);
+    }
+
+    // Writes the pending postings of every table as new segments (inside the open transaction).
+    void flushPending()
+    {
+        for (TableInfo& i : infos) {
+            if (i.n == 0)
+                continue;
+            const int64_t seg = newSegment(i, i.lo, i.hi, i.n);
+            for (auto& w : i.words)
+                w.second->writePending(writer, seg);
+            i.n = 0;
+        }
+    }
+
+    // Indexes the records of [lo, hi] afresh as segment `seg`; returns their number.
+    int64_t indexRange(TableInfo& i, int64_t seg, int64_t lo, int64_t hi)
+    {
+        std::string cols;
+        for (auto& w : i.words)
+            cols += ", " + q(w.first->Name());
+        VSqliteStatement s(writer, "SELECT \"RecID\"" + cols + " FROM " + q(i.table->Name()) +
+                                       " WHERE \"RecID\" BETWEEN ?1 AND ?2 ORDER BY \"RecID\"");
+        s.bindInt(1, lo);
+        s.bindInt(2, hi);
+        int64_t n = 0;
+        while (s.step()) {
+            ++n;
+            for (size_t k = 0; k < i.words.size(); ++k)
+                if (!s.columnIsNull(int(k) + 1))
+                    i.words[k].second->add(s.columnInt(0), s.columnText(int(k) + 1));
+        }
+        for (auto& w : i.words)
+            w.second->writePending(writer, seg);
+        return n;
+    }
+
+    // After records of the table were deleted: drops the segments that lost all their records
+    // and rebuilds those that lost more than half.
+    void collectGarbage(TableInfo& i)
+    {
+        if (i.words.empty())
+            return;
+        struct Seg {
+            int64_t id, lo, hi, n;
+        };
+        std::vector<Seg> segs;
+        {
+            VSqliteStatement s(writer, "SELECT id, lo, hi, n FROM vx_segments WHERE tbl = ?1");
+            s.bindText(1, i.table->Name().toStdString());
+            while (s.step())
+                segs.push_back({s.columnInt(0), s.columnInt(1), s.columnInt(2), s.columnInt(3)});
+        }
+        VSqliteStatement live(writer, "SELECT count(*) FROM " + q(i.table->Name()) +
+                                          " WHERE \"RecID\" BETWEEN ?1 AND ?2");
+        size_t kept = 0;
+        for (const Seg& g : segs) {
+            live.bindInt(1, g.lo);
+            live.bindInt(2, g.hi);
+            live.step();
+            const int64_t n = live.columnInt(0);
+            live.reset();
+            if (n * 2 >= g.n) {
+                ++kept;
+                continue;
+            }
+            for (auto& w : i.words)
+                w.second->dropSegment(writer, g.id);
+            if (n == 0) {
+                VSqliteStatement del(writer, "DELETE FROM vx_segments WHERE id = ?1");
+                del.bindInt(1, g.id);
+                del.step();
+            } else {
+                ++kept;
+                indexRange(i, g.id, g.lo, g.hi);
+                VSqliteStatement upd(writer, "UPDATE vx_segments SET n = ?2 WHERE id = ?1");
+                upd.bindInt(1, g.id);
+                upd.bindInt(2, n);
+                upd.step();
+            }
+        }
+        if (kept == 0)
+            for (auto& w : i.words)
+                w.second->clearVocabulary(writer);
+    }
+
+    // Indexes a whole table afresh (after a change of the folding rules).
+    void rebuildIndexes(TableInfo& i)
+    {
+        if (i.words.empty())
+            return;
+        for (auto& w : i.words) {
+            exec(writer, "DELETE FROM " + w.second->postTable());
+            w.second->clearVocabulary(writer);
+        }
+        VSqliteStatement del(writer, "DELETE FROM vx_segments WHERE tbl = ?1");
+        del.bindText(1, i.table->Name().toStdString());
+        del.step();
+        VSqliteStatement range(writer, "SELECT min(\"RecID\"), max(\"RecID\"), count(*) FROM " +
+                                           q(i.table->Name()));
+        range.step();
+        if (range.columnInt(2) == 0)
+            return;
+        const int64_t seg = newSegment(i, range.columnInt(0), range.columnInt(1), range.columnInt(2));
+        indexRange(i, seg, range.columnInt(0), range.columnInt(1));
+    }
+
+    // Word-indexed conditions of a statement, answered on one connection.
+    struct IndexAccess : VSqlDialect::Index {
+        Impl& d;
+        sqlite3* conn;
+        IndexAccess(Impl& d, sqlite3* conn) : d(d), conn(conn) {}
+        VWordIndex::Candidates words(VVarChar* f, std::string_view term, bool equal) override
+        {
+            VWordIndex* w = d.wordIndex(f);
+            return w ? w->words(conn, term, equal) : VWordIndex::Candidates();
+        }
+        VWordIndex::Candidates like(VVarChar* f, const QString& pattern) override
+        {
+            VWordIndex* w = d.wordIndex(f);
+            return w ? w->like(conn, pattern) : VWordIndex::Candidates();
+        }
+    };
+};
+
+namespace {
+
+// A write: waits for the write lock unless the calling thread holds it, and runs as a transaction
+// of its own unless the caller's transaction is open (then, when `savepoint`, as a savepoint in
+// it, so that a failing statement of several steps leaves nothing behind).
+class WriteScope {
+public:
+    WriteScope(VDataBase::Impl& d, bool savepoint) : d_(d)
+    {
+        if (!d_.ownsLock()) {
+            d_.acquire();
+            acquired_ = true;
+        }
+        try {
+            if (!d_.txOpen) {
+                exec(d_.writer, "BEGIN IMMEDIATE");
+                own_ = true;
+            } else if (savepoint) {
+                exec(d_.writer, "SAVEPOINT vx_statement");
+                savepoint_ = true;
+            }
+        } catch (...) {
+            if (acquired_)
+                d_.release();
+            throw;
+        }
+    }
+    void commit()
+    {
+        if (own_) {
+            d_.flushPending();
+            exec(d_.writer, "COMMIT");
+        } else if (savepoint_) {
+            exec(d_.writer, "RELEASE vx_statement");
+        }
+        done_ = true;
+    }
+    ~WriteScope()
+    {
+        if (!done_) {
+            if (own_) {
+                sqlite3_exec(d_.writer, "ROLLBACK", nullptr, nullptr, nullptr);
+                d_.clearPending();
+            } else if (savepoint_) {
+                sqlite3_exec(d_.writer, "ROLLBACK TO vx_statement; RELEASE vx_statement", nullptr,
+                             nullptr, nullptr);
+            }
+        }
+        if (acquired_)
+            d_.release();
+    }
+
+private:
+    VDataBase::Impl& d_;
+    bool acquired_ = false, own_ = false, savepoint_ = false, done_ = false;
+};
+
+// A read: through the writing connection for the thread that holds the transaction (so it sees
+// its own changes, postings included), else through the reading connection in a read transaction
+// of its own (one snapshot for the index look-ups and the query).
+class ReadScope {
+public:
+    ReadScope(VDataBase::Impl& d, bool needIndexes)
+    {
+        if (d.ownsLock()) {
+            if (needIndexes)
+                d.flushPending();
+            conn = d.writer;
+        } else {
+            conn = d.reader;
+            exec(conn, "BEGIN");
+            began_ = true;
+        }
+    }
+    ~ReadScope()
+    {
+        if (began_)
+            sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3* conn = nullptr;
+
+private:
+    bool began_ = false;
+};
+
+void bindAll(VSqliteStatement& s, const std::vector<VSqlDialect::Bind>& binds)
+{
+    for (size_t i = 0; i < binds.size(); ++i) {
+        if (binds[i].isText)
+            s.bindText(int(i) + 1, binds[i].text);
+        else
+            s.bindInt(int(i) + 1, binds[i].number);
+    }
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------------------------
+
+VDataBase::VDataBase() : d(std::make_unique<Impl>()) {}
+
+VDataBase::~VDataBase()
+{
+    Close();
+    while (!tables_.empty()) {
+        VBaseObject* t = tables_.back();
+        tables_.pop_back();
+        t->detachFromDataBase();
+        delete t;
+    }
+}
+
+int VDataBase::Init(int64_t cacheSizeBytes)
+{
+    const int rc = sqlite3_initialize();
+    if (rc != SQLITE_OK)
+        return rc;
+    engine().started = true;
+    engine().cacheBytes = cacheSizeBytes;
+    return 0;
+}
+
+void VDataBase::Shutdown()
+{
+    while (!engine().open.empty())
+        engine().open.back()->Close();
+    sqlite3_shutdown();
+    engine().started = false;
+}
+
+bool VDataBase::IsStarted() { return engine().started; }
+
+void VDataBase::SetStructureEncryption(const QString& key) { key_ = key; }
+
+void VDataBase::SetDateFormat(int format)
+{
+    if (format < 0 || format > 2)
+        throw VException(QStringLiteral("DateFormat %1 is not 0, 1 or 2").arg(format), VErr::Type);
+    dateFormat_ = format;
+}
+
+void VDataBase::addTable(VBaseObject* t)
+{
+    if (IsOpen())
+        throw VException(QStringLiteral("Table %1 made after the database was opened").arg(t->Name()),
+                         VErr::Schema);
+    if (Table(t->Name()))
+        throw VException(QStringLiteral("The database has a table %1 already").arg(t->Name()),
+                         VErr::Schema);
+    tables_.push_back(t);
+}
+
+void VDataBase::removeTable(VBaseObject* t)
+{
+    tables_.erase(std::remove(tables_.begin(), tables_.end(), t), tables_.end());
+    d->infos.erase(std::remove_if(d->infos.begin(), d->infos.end(),
+                                  [t](const Impl::TableInfo& i) { return i.table == t; }),
+                   d->infos.end());
+}
+
+VBaseObject* VDataBase::Table(const QString& name) const
+{
+    for (VBaseObject* t : tables_)
+        if (t->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    return nullptr;
+}
+
+bool VDataBase::IsOpen() const { return d->writer != nullptr; }
+
+void VDataBase::setError(int number, const QString& text)
+{
+    errNumber_ = number;
+    errString_ = text;
+}
+
+bool VDataBase::Create(const QString& path, int mode, int64_t segmentSize)
+{
+    if (mode != 1) {
+        setError(SQLITE_MISUSE, QStringLiteral("mode %1 is not offered (1 is)").arg(mode));
+        return false;
+    }
+    return openFile(path, true, segmentSize);
+}
+
+bool VDataBase::Open(const QString& path) { return openFile(path, false, 0); }
+
+namespace {
+
+// One line per field describing the declared structure, as kept in vx_fields.
+struct FieldRow {
+    QString tbl, name, kind, language, method, target;
+    int pos = 0, maxlen = 0, flags = 0, delctl = 0;
+    bool operator==(const FieldRow&) const = default;
+};
+
+std::vector<FieldRow> declared(const std::vector<VBaseObject*>& tables)
+{
+    std::vector<FieldRow> rows;
+    for (VBaseObject* t : tables) {
+        int pos = 0;
+        for (VField* f : t->Fields()) {
+            FieldRow r;
+            r.tbl = t->Name();
+            r.pos = ++pos;
+            r.name = f->Name();
+            r.kind = QLatin1String(kindName(f->Type()));
+            r.method = f->Method();
+            if (auto* v = dynamic_cast<VVarChar*>(f)) {
+                r.maxlen = v->MaxLength();
+                r.language = v->Language();
+                r.flags = v->Flags();
+            }
+            if (auto* p = dynamic_cast<VObjectPtr*>(f)) {
+                r.target = p->Target()->Name();
+                r.delctl = p->DeletionControl();
+            }
+            rows.push_back(r);
+        }
+    }
+    return rows;
+}
+
+void configure(sqlite3* db, int64_t cacheBytes)
+{
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_extended_result_codes(db, 0);
+    VSqlFunctions::install(db);
+    exec(db, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY");
+    if (cacheBytes > 0)
+        exec(db, "PRAGMA cache_size = -" + std::to_string(std::max<int64_t>(cacheBytes / 1024, 64)));
+}
+
+sqlite3* openConnection(const QString& path, bool create)
+{
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        try {
+            VSqliteStatement::fail(db, rc);
+        } catch (...) {
+            sqlite3_close_v2(db);
+            throw;
+        }
+    }
+    return db;
+}
+
+} // namespace
+
+bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
+{
+    if (!engine().started)
+        throw VException(QStringLiteral("The database engine is not started (ValentinaInit)"),
+                         VErr::Closed);
+    Close();
+    // The declared structure must hold together before the file is touched.
+    for (VBaseObject* t : tables_) {
+        for (VField* f : t->Fields()) {
+            if (f->formula()) {
+                std::vector<QString> names;
+                f->formula()->fieldNames(names);
+                for (const QString& n : names)
+                    if (!t->Field(n))
+                        throw VException(QStringLiteral("Formula of %1.%2 names the unknown field %3")
+                                             .arg(t->Name(), f->Name(), n),
+                                         VErr::Schema);
+            }
+            if (auto* p = dynamic_cast<VObjectPtr*>(f))
+                if (std::find(tables_.begin(), tables_.end(), p->Target()) == tables_.end())
+                    throw VException(QStringLiteral("Pointer %1.%2 targets a table of another database")
+                                         .arg(t->Name(), f->Name()),
+                                     VErr::Schema);
+        }
+    }
+    const bool exists = QFileInfo::exists(path);
+    if (create == exists) {
+        setError(SQLITE_CANTOPEN, create ? QStringLiteral("the file exists already")
+                                         : QStringLiteral("no such file"));
+        return false;
+    }
+    const int64_t cache = engine().cacheBytes;
+    bool rebuild = false;
+    try {
+        d->writer = openConnection(path, create);
+        configure(d->writer, cache);
+        if (create) {
+            exec(d->writer, "PRAGMA journal_mode = WAL");
+            exec(d->writer, "BEGIN IMMEDIATE");
+            exec(d->writer,
+                 "CREATE TABLE vx_meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
+                 "CREATE TABLE vx_fields(tbl TEXT, pos INTEGER, name TEXT, kind TEXT, maxlen INTEGER,"
+                 " language TEXT, flags INTEGER, method TEXT, target TEXT, delctl INTEGER,"
+                 " PRIMARY KEY(tbl, pos)) WITHOUT ROWID;"
+                 "CREATE TABLE vx_segments(id INTEGER PRIMARY KEY, tbl TEXT NOT NULL, lo INTEGER,"
+                 " hi INTEGER, n INTEGER);");
+            for (VBaseObject* t : tables_) {
+                std::string cols = "\"RecID\" INTEGER PRIMARY KEY AUTOINCREMENT";
+                std::string after;
+                for (VField* f : t->Fields()) {
+                    cols += ", " + q(f->Name());
+                    if (auto* p = dynamic_cast<VObjectPtr*>(f)) {
+                        cols += " INTEGER REFERENCES " + q(p->Target()->Name()) +
+                                "(\"RecID\") ON DELETE CASCADE";
+                        after += "CREATE INDEX " + q("vx_" + t->Name() + "_" + f->Name()) + " ON " +
+                                 q(t->Name()) + "(" + q(f->Name()) + ");";
+                    } else {
+                        cols += f->Type() == VFieldType::ULong ? " INTEGER" : " TEXT";
+                    }
+                }
+                exec(d->writer, "CREATE TABLE " + q(t->Name()) + "(" + cols + ");" + after);
+                for (VField* f : t->Fields())
+                    if (auto* v = dynamic_cast<VVarChar*>(f); v && v->IsIndexedByWords())
+                        VWordIndex(t->Name(), f->Name()).createSchema(d->writer);
+            }
+            VSqliteStatement fr(d->writer,
+                                "INSERT INTO vx_fields VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
+            for (const FieldRow& r : declared(tables_)) {
+                fr.bindText(1, r.tbl.toStdString());
+                fr.bindInt(2, r.pos);
+                fr.bindText(3, r.name.toStdString());
+                fr.bindText(4, r.kind.toStdString());
+                fr.bindInt(5, r.maxlen);
+                fr.bindText(6, r.language.toStdString());
+                fr.bindInt(7, r.flags);
+                fr.bindText(8, r.method.toStdString());
+                fr.bindText(9, r.target.toStdString());
+                fr.bindInt(10, r.delctl);
+                fr.step();
+                fr.reset();
+            }
+            VSqliteStatement meta(d->writer, "INSERT INTO vx_meta(key, value) VALUES(?1, ?2)");
+            const auto put = [&](const char* k, const std::string& v) {
+                meta.bindText(1, k);
+                meta.bindText(2, v);
+                meta.step();
+                meta.reset();
+            };
+            put("fold_version", std::to_string(VTextFold::Version));
+            put("segment_size", std::to_string(segmentSize));
+            if (!key_.isEmpty()) {
+                QByteArray salt(16, '\0');
+                QRandomGenerator::system()->generate(salt.begin(), salt.end());
+                put("key_salt", salt.toHex().toStdString());
+                put("key_hash", keyHash(salt, key_).toStdString());
+            }
+            exec(d->writer, "PRAGMA user_version = " + std::to_string(schemaVersion_));
+            exec(d->writer, "COMMIT");
+        } else {
+            // Is it our database, of this version, key and structure?
+            std::map<std::string, std::string> meta;
+            try {
+                VSqliteStatement m(d->writer, "SELECT key, value FROM vx_meta");
+                while (m.step())
+                    meta[std::string(m.columnText(0))] = std::string(m.columnText(1));
+            } catch (const VException&) {
+                throw VException(QStringLiteral("not a database of this engine"), VErr::Schema);
+            }
+            VSqliteStatement uv(d->writer, "PRAGMA user_version");
+            uv.step();
+            if (uv.columnInt(0) != schemaVersion_)
+                throw VException(QStringLiteral("schema version %1, expected %2")
+                                     .arg(uv.columnInt(0))
+                                     .arg(schemaVersion_),
+                                 VErr::Schema);
+            const bool fileHasKey = meta.count("key_hash") != 0;
+            if (fileHasKey != !key_.isEmpty() ||
+                (fileHasKey && keyHash(QByteArray::fromHex(QByteArray::fromStdString(meta["key_salt"])), key_)
+                                       .toStdString() != meta["key_hash"]))
+                throw VException(QStringLiteral("the structure key does not fit"), VErr::Key);
+            std::vector<FieldRow> stored;
+            VSqliteStatement fr(d->writer, "SELECT tbl, pos, name, kind, maxlen, language, flags,"
+                                           " method, target, delctl FROM vx_fields");
+            while (fr.step()) {
+                FieldRow r;
+                r.tbl = QString::fromUtf8(fr.columnText(0));
+                r.pos = int(fr.columnInt(1));
+                r.name = QString::fromUtf8(fr.columnText(2));
+                r.kind = QString::fromUtf8(fr.columnText(3));
+                r.maxlen = int(fr.columnInt(4));
+                r.language = QString::fromUtf8(fr.columnText(5));
+                r.flags = int(fr.columnInt(6));
+                r.method = QString::fromUtf8(fr.columnText(7));
+                r.target = QString::fromUtf8(fr.columnText(8));
+                r.delctl = int(fr.columnInt(9));
+                stored.push_back(r);
+            }
+            std::vector<FieldRow> want = declared(tables_);
+            const auto byKey = [](const FieldRow& a, const FieldRow& b) {
+                return std::tie(a.tbl, a.pos) < std::tie(b.tbl, b.pos);
+            };
+            std::sort(stored.begin(), stored.end(), byKey);
+            std::sort(want.begin(), want.end(), byKey);
+            if (stored != want)
+                throw VException(QStringLiteral("the file's tables and fields differ from the declared ones"),
+                                 VErr::Schema);
+            segmentSize = std::stoll(meta.count("segment_size") ? meta["segment_size"] : "0");
+            rebuild = meta["fold_version"] != std::to_string(VTextFold::Version);
+        }
+        int chunk = int(std::clamp<int64_t>(segmentSize, 0, 1 << 30));
+        if (chunk > 0)
+            sqlite3_file_control(d->writer, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
+        d->reader = openConnection(path, false);
+        configure(d->reader, cache);
+
+        for (VBaseObject* t : tables_) {
+            Impl::TableInfo i;
+            i.table = t;
+            std::string cols, params;
+            int k = 0;
+            for (VField* f : t->Fields()) {
+                cols += (k ? ", " : "") + q(f->Name());
+                params += (k ? ", ?" : "?") + std::to_string(k + 1);
+                ++k;
+                if (auto* v = dynamic_cast<VVarChar*>(f); v && v->IsIndexedByWords())
+                    i.words.emplace_back(v, std::make_unique<VWordIndex>(t->Name(), f->Name()));
+            }
+            i.insert = VSqliteStatement(d->writer, "INSERT INTO " + q(t->Name()) + "(" + cols +
+                                                       ") VALUES(" + params + ")");
+            d->infos.push_back(std::move(i));
+        }
+        if (rebuild) { // the folding rules changed: index everything afresh
+            exec(d->writer, "BEGIN IMMEDIATE");
+            for (Impl::TableInfo& i : d->infos)
+                d->rebuildIndexes(i);
+            exec(d->writer, "INSERT OR REPLACE INTO vx_meta(key, value) VALUES('fold_version', '" +
+                                std::to_string(VTextFold::Version) + "')");
+            exec(d->writer, "COMMIT");
+        }
+    } catch (const VException& e) {
+        if (d->writer)
+            sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        d->infos.clear();
+        sqlite3_close_v2(d->reader);
+        sqlite3_close_v2(d->writer);
+        d->reader = d->writer = nullptr;
+        if (create)
+            for (const char* suffix : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(suffix));
+        setError(e.ErrorNumber, e.Message);
+        return false;
+    }
+    path_ = path;
+    engine().open.push_back(this);
+    setError(0, {});
+    return true;
+}
+
+void VDataBase::Close()
+{
+    if (!d->writer)
+        return;
+    if (d->txOpen)
+        sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    d->txOpen = false;
+    d->clearPending();
+    if (d->ownsLock())
+        d->release();
+    d->infos.clear();
+    sqlite3_close_v2(d->reader);
+    sqlite3_close_v2(d->writer);
+    d->reader = d->writer = nullptr;
+    auto& open = engine().open;
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
+namespace {
+void checkOpen(const VDataBase& db)
+{
+    if (!db.IsOpen())
+        throw VException(QStringLiteral("The database is not open"), VErr::Closed);
+}
+} // namespace
+
+std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
+{
+    checkOpen(*this);
+    try {
+        ReadScope rs(*d, true);
+        Impl::IndexAccess ia(*d, rs.conn);
+        const VSqlDialect::Statement st = VSqlDialect::translate(query, *this, ia);
+        if (st.kind != VSqlDialect::Kind::Select)
+            throw VException(QStringLiteral("SqlSelect runs SELECT; \"%1\" goes to SqlExecute").arg(query),
+                             VErr::Syntax);
+        VSqliteStatement s(rs.conn, st.sql);
+        bindAll(s, st.binds);
+        std::vector<std::vector<QVariant>> rows;
+        const int n = int(st.columns.size());
+        while (s.step()) {
+            std::vector<QVariant> row(st.columns.size());
+            for (int c = 0; c < n; ++c) {
+                if (s.columnIsNull(c))
+                    continue;
+                if (st.columns[size_t(c)].type == VFieldType::ULong ||
+                    st.columns[size_t(c)].type == VFieldType::ObjectPtr)
+                    row[size_t(c)] = QVariant(qlonglong(s.columnInt(c)));
+                else {
+                    const std::string_view t = s.columnText(c);
+                    row[size_t(c)] = QString::fromUtf8(t.data(), qsizetype(t.size()));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        setError(0, {});
+        return std::make_unique<VCursor>(st.columns, std::move(rows));
+    } catch (const VException& e) {
+        setError(e.ErrorNumber, e.Message);
+        if (e.ErrorNumber >= VErr::Syntax)
+            throw;
+        return nullptr;
+    }
+}
+
+int64_t VDataBase::SqlExecute(const QString& statement)
+{
+    checkOpen(*this);
+    try {
+        WriteScope ws(*d, true);
+        d->flushPending();
+        Impl::IndexAccess ia(*d, d->writer);
+        const VSqlDialect::Statement st = VSqlDialect::translate(statement, *this, ia);
+        int64_t count = 0;
+        if (st.kind == VSqlDialect::Kind::Select) {
+            throw VException(QStringLiteral("SqlExecute runs DELETE and UPDATE; \"%1\" goes to SqlSelect")
+                                 .arg(statement),
+                             VErr::Syntax);
+        } else if (st.kind == VSqlDialect::Kind::Update) {
+            for (VField* f : st.setFields) {
+                bool feedsFormula = false;
+                for (VField* g : st.table->Fields()) {
+                    if (!g->formula())
+                        continue;
+                    std::vector<QString> names;
+                    g->formula()->fieldNames(names);
+                    for (const QString& n : names)
+                        feedsFormula |= n.compare(f->Name(), Qt::CaseInsensitive) == 0;
+                }
+                auto* v = dynamic_cast<VVarChar*>(f);
+                if (f->IsMethod() || feedsFormula || (v && v->IsIndexedByWords()))
+                    throw VException(QStringLiteral("UPDATE of %1.%2 is not offered (computed, feeding "
+                                                    "a computed field or indexed by words)")
+                                         .arg(st.table->Name(), f->Name()),
+                                     VErr::Syntax);
+            }
+            VSqliteStatement s(d->writer, st.sql);
+            bindAll(s, st.binds);
+            s.step();
+            count = sqlite3_changes(d->writer);
+        } else {
+            // Deleting: first the records pointing to the doomed ones, deepest first.
+            const std::string where = st.sql.empty() ? std::string() : " WHERE " + st.sql;
+            std::vector<std::pair<VBaseObject*, std::string>> deletes;
+            std::set<VBaseObject*> seen{st.table};
+            const std::function<void(VBaseObject*, const std::string&)> cascade =
+                [&](VBaseObject* target, const std::string& selector) {
+                    for (VBaseObject* t : tables_) {
+                        for (VField* f : t->Fields()) {
+                            auto* p = dynamic_cast<VObjectPtr*>(f);
+                            if (!p || p->Target() != target || seen.count(t))
+                                continue;
+                            seen.insert(t);
+                            const std::string cond = q(t->Name()) + "." + q(f->Name()) + " IN (" + selector + ")";
+                            cascade(t, "SELECT " + q(t->Name()) + ".\"RecID\" FROM " + q(t->Name()) +
+                                           " WHERE " + cond);
+                            deletes.emplace_back(t, "DELETE FROM " + q(t->Name()) + " WHERE " + cond);
+                            seen.erase(t);
+                        }
+                    }
+                };
+            cascade(st.table, "SELECT " + q(st.table->Name()) + ".\"RecID\" FROM " +
+                                  q(st.table->Name()) + where);
+            deletes.emplace_back(st.table, "DELETE FROM " + q(st.table->Name()) + where);
+            std::set<VBaseObject*> touched;
+            for (const auto& [t, sql] : deletes) {
+                VSqliteStatement s(d->writer, sql);
+                bindAll(s, st.binds);
+                s.step();
+                count = sqlite3_changes(d->writer);
+                if (count > 0)
+                    touched.insert(t);
+            }
+            for (VBaseObject* t : touched)
+                d->collectGarbage(d->info(t));
+        }
+        ws.commit();
+        setError(0, {});
+        return count;
+    } catch (const VException& e) {
+        setError(e.ErrorNumber, e.Message);
+        if (e.ErrorNumber >= VErr::Syntax)
+            throw;
+        return -1;
+    }
+}
+
+uint32_t VDataBase::addRecord(VBaseObject* t)
+{
+    checkOpen(*this);
+    WriteScope ws(*d, false);
+    Impl::TableInfo& i = d->info(t);
+    for (VField* f : t->Fields())
+        if (f->formula())
+            f->SetString(f->formula()->evaluate(*t));
+    std::vector<QByteArray> texts(t->Fields().size());
+    int k = 0;
+    for (VField* f : t->Fields()) {
+        ++k;
+        if (f->IsNull()) {
+            i.insert.bindNull(k);
+            continue;
+        }
+        switch (f->Type()) {
+        case VFieldType::VarChar:
+        case VFieldType::DateTime:
+            texts[size_t(k - 1)] = f->GetString().toUtf8();
+            i.insert.bindText(k, std::string_view(texts[size_t(k - 1)].constData(),
+                                                  size_t(texts[size_t(k - 1)].size())));
+            break;
+        case VFieldType::ULong:
+            i.insert.bindInt(k, static_cast<VULong*>(f)->Value());
+            break;
+        case VFieldType::ObjectPtr:
+            if (static_cast<VULong*>(f)->Value() == 0)
+                i.insert.bindNull(k);
+            else
+                i.insert.bindInt(k, static_cast<VULong*>(f)->Value());
+            break;
+        }
+    }
+    try {
+        i.insert.step();
+    } catch (...) {
+        i.insert.reset();
+        throw;
+    }
+    i.insert.reset();
+    const int64_t id = sqlite3_last_insert_rowid(d->writer);
+    if (!i.words.empty()) {
+        for (auto& [field, idx] : i.words) {
+            const auto pos = size_t(std::find(t->Fields().begin(), t->Fields().end(), field) -
+                                    t->Fields().begin());
+            if (!field->IsNull())
+                idx->add(id, std::string_view(texts[pos].constData(), size_t(texts[pos].size())));
+        }
+        if (i.n == 0)
+            i.lo = id;
+        i.hi = id;
+        if (++i.n >= MaxPendingRecords && d->txOpen)
+            d->flushPending();
+    }
+    ws.commit();
+    setError(0, {});
+    return uint32_t(id);
+}
+
+int64_t VDataBase::recordCount(VBaseObject* t)
+{
+    checkOpen(*this);
+    ReadScope rs(*d, false);
+    VSqliteStatement s(rs.conn, "SELECT count(*) FROM " + q(t->Name()));
+    s.step();
+    return s.columnInt(0);
+}
+
+void VDataBase::Flush()
+{
+    checkOpen(*this);
+    if (d->ownsLock() && d->txOpen)
+        d->flushPending();
+    else if (!d->lockHeld)
+        sqlite3_wal_checkpoint_v2(d->writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void VDataBase::BeginTransaction()
+{
+    checkOpen(*this);
+    if (d->ownsLock())
+        throw VException(QStringLiteral("A transaction is open already"), VErr::Transaction);
+    d->acquire();
+    if (!IsOpen()) { // closed while waiting
+        d->release();
+        checkOpen(*this);
+    }
+    try {
+        exec(d->writer, "BEGIN IMMEDIATE");
+    } catch (...) {
+        d->release();
+        throw;
+    }
+    d->txOpen = true;
+}
+
+void VDataBase::Commit()
+{
+    if (!d->ownsLock() || !d->txOpen) {
+        if (d->ownsLock())
+            d->release();
+        checkOpen(*this);
+        throw VException(QStringLiteral("Commit without an open transaction"), VErr::Transaction);
+    }
+    try {
+        d->flushPending();
+        exec(d->writer, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        d->clearPending();
+        d->txOpen = false;
+        d->release();
+        throw;
+    }
+    d->txOpen = false;
+    d->release();
+}
+
+void VDataBase::Rollback()
+{
+    if (!d->ownsLock())
+        return;
+    if (d->txOpen && d->writer) {
+        sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        d->clearPending();
+    }
+    d->txOpen = false;
+    d->release();
+}
+
+bool VDataBase::InTransaction() const { return d->ownsLock() && d->txOpen; }

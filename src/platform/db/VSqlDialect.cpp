@@ -1,0 +1,743 @@
+#include "VSqlDialect.h"
+
+#include "VBaseObject.h"
+#include "VDataBase.h"
+#include "VException.h"
+#include "VField.h"
+#include "VSqlFunctions.h"
+#include "VTextFold.h"
+#include "VVarChar.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace {
+
+struct Token {
+    enum Type { Ident, Name, String, Number, Sym, End } type = End;
+    QString text; // identifier, bracketed name, decoded literal, symbol
+    QString raw;  // a literal as written between its quotes
+    int64_t number = 0;
+    qsizetype pos = 0;
+};
+
+[[noreturn]] void syntax(const QString& sql, qsizetype pos, const QString& what)
+{
+    throw VException(QStringLiteral("SQL: %1 at character %2 of \"%3\"").arg(what).arg(pos + 1).arg(sql),
+                     VErr::Syntax);
+}
+
+std::vector<Token> tokenize(const QString& s)
+{
+    std::vector<Token> out;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        Token t;
+        t.pos = i;
+        if (c.isLetter() || c == u'_') {
+            const qsizetype b = i;
+            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'_'))
+                ++i;
+            t.type = Token::Ident;
+            t.text = s.mid(b, i - b);
+        } else if (c.isDigit()) {
+            const qsizetype b = i;
+            while (i < n && s[i].isDigit())
+                ++i;
+            bool ok = false;
+            t.number = s.mid(b, i - b).toLongLong(&ok);
+            if (!ok)
+                syntax(s, b, QStringLiteral("number out of range"));
+            t.type = Token::Number;
+            t.text = s.mid(b, i - b);
+        } else if (c == u'\'') {
+            ++i;
+            const qsizetype b = i;
+            while (i < n && s[i] != u'\'') {
+                if (s[i] == u'\\') {
+                    if (++i >= n)
+                        break;
+                }
+                t.text += s[i++];
+            }
+            if (i >= n)
+                syntax(s, t.pos, QStringLiteral("unterminated text literal"));
+            t.raw = s.mid(b, i - b);
+            ++i;
+            t.type = Token::String;
+        } else if (c == u'[') {
+            const qsizetype close = s.indexOf(u']', i);
+            if (close < 0)
+                syntax(s, i, QStringLiteral("unterminated [name]"));
+            t.type = Token::Name;
+            t.text = s.mid(i + 1, close - i - 1).trimmed();
+            i = close + 1;
+        } else {
+            static const QString two[] = {QStringLiteral("<>"), QStringLiteral("!="),
+                                          QStringLiteral("<="), QStringLiteral(">=")};
+            t.type = Token::Sym;
+            for (const QString& op : two)
+                if (s.mid(i, 2) == op)
+                    t.text = op;
+            if (t.text.isEmpty()) {
+                if (!QStringLiteral("=<>(),.*;-").contains(c))
+                    syntax(s, i, QStringLiteral("unexpected character '%1'").arg(c));
+                t.text = c;
+            }
+            i += t.text.size();
+        }
+        out.push_back(std::move(t));
+    }
+    Token end;
+    end.pos = n;
+    out.push_back(end);
+    return out;
+}
+
+const char* const Keywords[] = {"SELECT", "FROM",  "WHERE", "AND",   "OR",     "NOT",
+                                "ORDER",  "BY",    "ASC",   "DESC",  "LIKE",   "IN",
+                                "AS",     "DELETE", "UPDATE", "SET", "NO_CASE", "INSERT"};
+
+bool isKeyword(const QString& s)
+{
+    for (const char* k : Keywords)
+        if (s.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+struct Scope {
+    VBaseObject* table;
+    QString alias;
+    std::string sql; // quoted alias (or table name)
+};
+
+struct Operand {
+    enum Kind { Field, RecId, Str, Num, Left } kind = Str;
+    const Scope* scope = nullptr;
+    VField* field = nullptr;
+    QString str, raw;
+    int64_t number = 0;
+    qsizetype pos = 0;
+
+    bool isRef() const { return kind == Field || kind == RecId; }
+    bool isNumeric() const
+    {
+        return kind == RecId ||
+               (kind == Field && (field->Type() == VFieldType::ULong ||
+                                  field->Type() == VFieldType::ObjectPtr));
+    }
+    bool isText() const { return kind == Field && field->Type() == VFieldType::VarChar; }
+    bool isDate() const { return kind == Field && field->Type() == VFieldType::DateTime; }
+};
+
+class Parser {
+public:
+    Parser(const QString& text, const VDataBase& db, VSqlDialect::Index& index)
+        : sql_(text), db_(db), index_(index), toks_(tokenize(text))
+    {
+    }
+
+    VSqlDialect::Statement run()
+    {
+        if (acceptWord("SELECT"))
+            parseSelect();
+        else if (acceptWord("DELETE"))
+            parseDelete();
+        else if (acceptWord("UPDATE"))
+            parseUpdate();
+        else if (peekWord("INSERT"))
+            fail(QStringLiteral("INSERT is not offered (records are added with AddRecord)"));
+        else
+            fail(QStringLiteral("SELECT, DELETE or UPDATE expected"));
+        acceptSym(";");
+        if (cur().type != Token::End)
+            fail(QStringLiteral("unexpected \"%1\"").arg(cur().text));
+        return std::move(st_);
+    }
+
+private:
+    // --- tokens
+    const Token& cur() const { return toks_[pos_]; }
+    [[noreturn]] void fail(const QString& what) const { syntax(sql_, cur().pos, what); }
+    bool peekWord(const char* w) const
+    {
+        return cur().type == Token::Ident && cur().text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+    bool acceptWord(const char* w)
+    {
+        if (!peekWord(w))
+            return false;
+        ++pos_;
+        return true;
+    }
+    void expectWord(const char* w)
+    {
+        if (!acceptWord(w))
+            fail(QStringLiteral("%1 expected").arg(QLatin1String(w)));
+    }
+    bool peekSym(const char* s) const { return cur().type == Token::Sym && cur().text == QLatin1String(s); }
+    bool acceptSym(const char* s)
+    {
+        if (!peekSym(s))
+            return false;
+        ++pos_;
+        return true;
+    }
+    void expectSym(const char* s)
+    {
+        if (!acceptSym(s))
+            fail(QStringLiteral("\"%1\" expected").arg(QLatin1String(s)));
+    }
+
+    std::string param(VSqlDialect::Bind b)
+    {
+        st_.binds.push_back(std::move(b));
+        return "?" + std::to_string(st_.binds.size());
+    }
+    std::string textParam(const std::string& s)
+    {
+        VSqlDialect::Bind b;
+        b.isText = true;
+        b.text = s;
+        return param(std::move(b));
+    }
+    std::string textParam(const QString& s) { return textParam(s.toStdString()); }
+    std::string numParam(int64_t v)
+    {
+        VSqlDialect::Bind b;
+        b.number = v;
+        return param(std::move(b));
+    }
+
+    // --- tables and fields
+    VBaseObject* tableNamed(const QString& name)
+    {
+        VBaseObject* t = db_.Table(name);
+        if (!t)
+            throw VException(QStringLiteral("SQL: unknown table \"%1\" in \"%2\"").arg(name, sql_),
+                             VErr::Schema);
+        return t;
+    }
+
+    void parseTableRef()
+    {
+        if (cur().type != Token::Ident && cur().type != Token::Name)
+            fail(QStringLiteral("table name expected"));
+        if (cur().type == Token::Ident && isKeyword(cur().text))
+            fail(QStringLiteral("table name expected"));
+        Scope s;
+        s.table = tableNamed(cur().text);
+        s.alias = s.table->Name();
+        ++pos_;
+        const bool as = acceptWord("AS");
+        if (cur().type == Token::Ident && !isKeyword(cur().text)) {
+            s.alias = cur().text;
+            ++pos_;
+        } else if (as) {
+            fail(QStringLiteral("alias expected"));
+        }
+        for (const Scope& o : scopes_)
+            if (o.alias.compare(s.alias, Qt::CaseInsensitive) == 0)
+                fail(QStringLiteral("\"%1\" named twice in FROM").arg(s.alias));
+        s.sql = VSqlDialect::quote(s.alias);
+        scopes_.push_back(s);
+    }
+
+    static bool isRecId(const QString& s) { return s.compare(u"RecID", Qt::CaseInsensitive) == 0; }
+
+    // A field reference at the current token: name, alias.name, RecID, alias.RecID.
+    Operand parseRef()
+    {
+        Operand o;
+        o.pos = cur().pos;
+        if (cur().type != Token::Ident || isKeyword(cur().text))
+            fail(QStringLiteral("field expected"));
+        QString first = cur().text;
+        ++pos_;
+        QString name = first;
+        const Scope* scope = nullptr;
+        if (acceptSym(".")) {
+            if (cur().type != Token::Ident)
+                fail(QStringLiteral("field name expected after \"%1.\"").arg(first));
+            name = cur().text;
+            ++pos_;
+            for (const Scope& s : scopes_)
+                if (s.alias.compare(first, Qt::CaseInsensitive) == 0)
+                    scope = &s;
+            if (!scope)
+                throw VException(QStringLiteral("SQL: unknown table alias \"%1\" in \"%2\"").arg(first, sql_),
+                                 VErr::Schema);
+        } else {
+            for (const Scope& s : scopes_) {
+                if (isRecId(name) || s.table->Field(name)) {
+                    if (scope)
+                        throw VException(QStringLiteral("SQL: \"%1\" is ambiguous in \"%2\"").arg(name, sql_),
+                                         VErr::Schema);
+                    scope = &s;
+                }
+            }
+        }
+        if (scope && isRecId(name)) {
+            o.kind = Operand::RecId;
+        } else if (scope && scope->table->Field(name)) {
+            o.kind = Operand::Field;
+            o.field = scope->table->Field(name);
+        } else {
+            throw VException(QStringLiteral("SQL: unknown field \"%1\" in \"%2\"").arg(name, sql_),
+                             VErr::Schema);
+        }
+        o.scope = scope;
+        return o;
+    }
+
+    std::string column(const Operand& o) const
+    {
+        return o.scope->sql + "." + (o.kind == Operand::RecId ? std::string("\"RecID\"")
+                                                               : VSqlDialect::quote(o.field->Name()));
+    }
+    std::string recIdOf(const Scope* s) const { return s->sql + ".\"RecID\""; }
+
+    // --- SELECT
+    void parseSelect()
+    {
+        st_.kind = VSqlDialect::Kind::Select;
+        // The columns are read once the tables of FROM are known.
+        const size_t columnsAt = pos_;
+        int depth = 0;
+        while (cur().type != Token::End && !(depth == 0 && peekWord("FROM"))) {
+            if (peekSym("("))
+                ++depth;
+            if (peekSym(")"))
+                --depth;
+            ++pos_;
+        }
+        expectWord("FROM");
+        do
+            parseTableRef();
+        while (acceptSym(","));
+        const size_t afterFrom = pos_;
+        pos_ = columnsAt;
+        std::string cols;
+        do {
+            if (!cols.empty())
+                cols += ", ";
+            VCursor::Column c;
+            if (acceptWord("COUNT")) {
+                expectSym("(");
+                expectSym("*");
+                expectSym(")");
+                cols += "count(*)";
+                c.type = VFieldType::ULong;
+                c.name = QStringLiteral("COUNT");
+            } else {
+                if (peekSym("*"))
+                    fail(QStringLiteral("name the columns (SELECT * is not offered)"));
+                const Operand o = parseRef();
+                cols += column(o);
+                c.type = o.kind == Operand::RecId ? VFieldType::ULong : o.field->Type();
+                c.name = o.kind == Operand::RecId ? QStringLiteral("RecID") : o.field->Name();
+            }
+            if (acceptWord("AS")) {
+                if (cur().type != Token::Ident)
+                    fail(QStringLiteral("column alias expected"));
+                c.name = cur().text;
+                ++pos_;
+            }
+            st_.columns.push_back(c);
+        } while (acceptSym(","));
+        if (!peekWord("FROM"))
+            fail(QStringLiteral("\",\" or FROM expected"));
+        pos_ = afterFrom;
+
+        std::string from;
+        for (const Scope& s : scopes_) {
+            if (!from.empty())
+                from += ", ";
+            from += VSqlDialect::quote(s.table->Name()) + " AS " + s.sql;
+        }
+        st_.sql = "SELECT " + cols + " FROM " + from;
+        if (acceptWord("WHERE"))
+            st_.sql += " WHERE " + parseOr();
+        if (acceptWord("ORDER")) {
+            expectWord("BY");
+            std::string order;
+            do {
+                const Operand o = parseRef();
+                std::string dir;
+                if (acceptWord("DESC"))
+                    dir = " DESC";
+                else
+                    acceptWord("ASC");
+                if (!order.empty())
+                    order += ", ";
+                // Text sorts by its fold, ties broken by the plain text.
+                if (o.isText())
+                    order += "vx_fold(" + column(o) + ")" + dir + ", " + column(o) + dir;
+                else
+                    order += column(o) + dir;
+            } while (acceptSym(","));
+            st_.sql += " ORDER BY " + order;
+        }
+    }
+
+    // --- DELETE and UPDATE
+    void parseSingleTable()
+    {
+        if (cur().type != Token::Ident && cur().type != Token::Name)
+            fail(QStringLiteral("table name expected"));
+        Scope s;
+        s.table = tableNamed(cur().text);
+        s.alias = s.table->Name();
+        s.sql = VSqlDialect::quote(s.alias);
+        scopes_.push_back(s);
+        st_.table = s.table;
+        ++pos_;
+    }
+
+    void parseDelete()
+    {
+        st_.kind = VSqlDialect::Kind::Delete;
+        expectWord("FROM");
+        parseSingleTable();
+        if (acceptWord("WHERE"))
+            st_.sql = parseOr();
+    }
+
+    void parseUpdate()
+    {
+        st_.kind = VSqlDialect::Kind::Update;
+        parseSingleTable();
+        expectWord("SET");
+        std::string sets;
+        do {
+            const Operand f = parseRef();
+            if (f.kind != Operand::Field)
+                fail(QStringLiteral("RecID cannot be set"));
+            expectSym("=");
+            const Operand v = parseValue();
+            if (!sets.empty())
+                sets += ", ";
+            sets += VSqlDialect::quote(f.field->Name()) + " = " + storedValue(f.field, v);
+            st_.setFields.push_back(f.field);
+        } while (acceptSym(","));
+        st_.sql = "UPDATE " + scopes_.front().sql + " SET " + sets;
+        if (acceptWord("WHERE"))
+            st_.sql += " WHERE " + parseOr();
+    }
+
+    // The parameter for storing literal v in field f.
+    std::string storedValue(VField* f, const Operand& v)
+    {
+        switch (f->Type()) {
+        case VFieldType::VarChar: {
+            if (v.kind != Operand::Str)
+                typeError(v, QStringLiteral("text"));
+            const int max = static_cast<VVarChar*>(f)->MaxLength();
+            QString s = v.str;
+            if (max > 0 && s.size() > max)
+                s.truncate(s[max - 1].isHighSurrogate() ? max - 1 : max);
+            return textParam(s);
+        }
+        case VFieldType::DateTime:
+            return textParam(dateOf(v));
+        case VFieldType::ULong:
+        case VFieldType::ObjectPtr:
+            if (v.kind != Operand::Num)
+                typeError(v, QStringLiteral("number"));
+            if (f->Type() == VFieldType::ObjectPtr && v.number == 0)
+                return "NULL";
+            return numParam(v.number);
+        }
+        return "NULL";
+    }
+
+    // --- conditions
+    std::string parseOr()
+    {
+        std::string s = parseAnd();
+        while (acceptWord("OR"))
+            s = "(" + s + " OR " + parseAnd() + ")";
+        return s;
+    }
+    std::string parseAnd()
+    {
+        std::string s = parseNot();
+        while (acceptWord("AND"))
+            s = "(" + s + " AND " + parseNot() + ")";
+        return s;
+    }
+    std::string parseNot()
+    {
+        if (acceptWord("NOT"))
+            return "(NOT " + parseNot() + ")";
+        return parsePrimary();
+    }
+
+    Operand parseValue()
+    {
+        Operand o;
+        o.pos = cur().pos;
+        if (cur().type == Token::String) {
+            o.kind = Operand::Str;
+            o.str = cur().text;
+            o.raw = cur().raw;
+            ++pos_;
+        } else if (cur().type == Token::Number ||
+                   (peekSym("-") && toks_[pos_ + 1].type == Token::Number)) {
+            const bool neg = acceptSym("-");
+            o.kind = Operand::Num;
+            o.number = neg ? -cur().number : cur().number;
+            ++pos_;
+        } else {
+            fail(QStringLiteral("literal expected"));
+        }
+        return o;
+    }
+
+    Operand parseOperand()
+    {
+        if (cur().type == Token::String || cur().type == Token::Number || peekSym("-"))
+            return parseValue();
+        if (acceptWord("LEFT")) {
+            expectSym("(");
+            Operand o = parseRef();
+            if (!o.isText())
+                fail(QStringLiteral("LEFT takes a text field"));
+            expectSym(",");
+            if (cur().type != Token::Number || cur().number != 0)
+                fail(QStringLiteral("LEFT(field, 0) is offered, other lengths are not"));
+            ++pos_;
+            expectSym(")");
+            o.kind = Operand::Left;
+            return o;
+        }
+        return parseRef();
+    }
+
+    std::string parsePrimary()
+    {
+        if (acceptSym("(")) {
+            const std::string s = parseOr();
+            expectSym(")");
+            return "(" + s + ")";
+        }
+        const Operand lhs = parseOperand();
+        const bool negate = acceptWord("NOT");
+        if (acceptWord("LIKE")) {
+            if (cur().type != Token::String)
+                fail(QStringLiteral("pattern literal expected after LIKE"));
+            const QString pattern = cur().raw;
+            ++pos_;
+            const bool caseless = acceptWord("NO_CASE");
+            const std::string s = like(lhs, pattern, caseless);
+            return negate ? "(NOT " + s + ")" : s;
+        }
+        if (acceptWord("IN")) {
+            expectSym("(");
+            std::string s;
+            do {
+                const Operand v = parseValue();
+                s += (s.empty() ? "" : " OR ") + compare(lhs, "=", v);
+            } while (acceptSym(","));
+            expectSym(")");
+            s = "(" + s + ")";
+            return negate ? "(NOT " + s + ")" : s;
+        }
+        if (negate)
+            fail(QStringLiteral("LIKE or IN expected after NOT"));
+        if (cur().type != Token::Sym)
+            fail(QStringLiteral("comparison expected"));
+        const QString op = cur().text;
+        static const QString ops[] = {QStringLiteral("="),  QStringLiteral("<>"), QStringLiteral("!="),
+                                      QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("<="),
+                                      QStringLiteral(">=")};
+        if (std::find(std::begin(ops), std::end(ops), op) == std::end(ops))
+            fail(QStringLiteral("comparison expected"));
+        ++pos_;
+        const Operand rhs = parseOperand();
+        return compare(lhs, op == u"!=" ? "<>" : op.toStdString(), rhs);
+    }
+
+    [[noreturn]] void typeError(const Operand& at, const QString& wanted) const
+    {
+        throw VException(QStringLiteral("SQL: %1 expected at character %2 of \"%3\"").arg(wanted).arg(at.pos + 1).arg(sql_),
+                         VErr::Type);
+    }
+
+    QString dateOf(const Operand& v) const
+    {
+        if (v.kind != Operand::Str)
+            typeError(v, QStringLiteral("date literal"));
+        const QString d = VSqlDialect::dateLiteral(v.str, db_.DateFormat(), db_.DateSep(), db_.TimeSep());
+        if (d.isEmpty())
+            typeError(v, QStringLiteral("date literal"));
+        return d;
+    }
+
+    static std::string flipped(const std::string& op)
+    {
+        if (op == "<")
+            return ">";
+        if (op == ">")
+            return "<";
+        if (op == "<=")
+            return ">=";
+        if (op == ">=")
+            return "<=";
+        return op;
+    }
+
+    std::string compare(Operand lhs, std::string op, Operand rhs)
+    {
+        if (!lhs.isRef() && lhs.kind != Operand::Left)
+            std::swap(lhs, rhs), op = flipped(op);
+        if (!lhs.isRef() && lhs.kind != Operand::Left)
+            fail(QStringLiteral("a comparison needs a field"));
+        if (rhs.kind == Operand::Left)
+            fail(QStringLiteral("LEFT(field, 0) is compared with a text literal"));
+        const bool equality = op == "=" || op == "<>";
+        const auto wrap = [&](const std::string& cond) { return op == "<>" ? "(NOT " + cond + ")" : cond; };
+
+        if (lhs.kind == Operand::Left) {
+            if (!equality || rhs.kind != Operand::Str)
+                fail(QStringLiteral("LEFT(field, 0) is compared with = or <> and a text literal"));
+            return wrap(wordCondition(lhs, rhs.str, false));
+        }
+        if (lhs.isText()) {
+            if (!equality)
+                fail(QStringLiteral("text is compared with = or <>"));
+            if (rhs.kind == Operand::Str) {
+                if (static_cast<VVarChar*>(lhs.field)->IsIndexedByWords())
+                    return wrap(wordCondition(lhs, rhs.str, true));
+                return "(vx_fold(" + column(lhs) + ") " + op + " " + textParam(VTextFold::fold(rhs.str)) + ")";
+            }
+            if (rhs.isText())
+                return "(vx_fold(" + column(lhs) + ") " + op + " vx_fold(" + column(rhs) + "))";
+            typeError(rhs, QStringLiteral("text"));
+        }
+        if (lhs.isNumeric()) {
+            if (rhs.kind == Operand::Num)
+                return "(" + column(lhs) + " " + op + " " + numParam(rhs.number) + ")";
+            if (rhs.isNumeric())
+                return "(" + column(lhs) + " " + op + " " + column(rhs) + ")";
+            typeError(rhs, QStringLiteral("number"));
+        }
+        // date-time
+        if (rhs.isDate())
+            return "(" + column(lhs) + " " + op + " " + column(rhs) + ")";
+        return "(" + column(lhs) + " " + op + " " + textParam(dateOf(rhs)) + ")";
+    }
+
+    std::string candidatesIn(const Operand& f, const VWordIndex::Candidates& c)
+    {
+        if (c.ids.empty())
+            return "0";
+        std::string list = "[";
+        for (int64_t id : c.ids) {
+            if (list.size() > 1)
+                list += ',';
+            list += std::to_string(id);
+        }
+        list += ']';
+        return recIdOf(f.scope) + " IN (SELECT value FROM json_each(" + textParam(list) + "))";
+    }
+
+    // LEFT(f,0)='term' (equal false) or f='term' on a word-indexed field (equal true).
+    std::string wordCondition(const Operand& f, const QString& term, bool equal)
+    {
+        const std::string folded = VTextFold::fold(term.toStdString());
+        const std::string check =
+            "vx_words(" + column(f) + ", " + textParam(folded) + ", " + (equal ? "1" : "0") + ")";
+        auto* field = static_cast<VVarChar*>(f.field);
+        if (!field->IsIndexedByWords())
+            return "(" + check + ")";
+        const VWordIndex::Candidates c = index_.words(field, folded, equal);
+        if (!c.indexed)
+            return "(" + check + ")";
+        if (c.exact || c.ids.empty())
+            return "(" + candidatesIn(f, c) + ")";
+        return "(" + candidatesIn(f, c) + " AND " + check + ")";
+    }
+
+    std::string like(const Operand& f, const QString& pattern, bool caseless)
+    {
+        if (!f.isText())
+            fail(QStringLiteral("LIKE takes a text field"));
+        const QString error = VSqlFunctions::patternError(pattern);
+        if (!error.isEmpty())
+            throw VException(QStringLiteral("SQL: the pattern '%1' is not a regular expression: %2").arg(pattern, error),
+                             VErr::Syntax);
+        const std::string check = "vx_regexp(" + column(f) + ", " + textParam(pattern) + ", " +
+                                  (caseless ? "1" : "0") + ")";
+        auto* field = static_cast<VVarChar*>(f.field);
+        if (field->IsIndexedByWords()) {
+            const VWordIndex::Candidates c = index_.like(field, pattern);
+            if (c.indexed)
+                return "(" + candidatesIn(f, c) + " AND " + check + ")";
+        }
+        return "(" + check + ")";
+    }
+
+    QString sql_;
+    const VDataBase& db_;
+    VSqlDialect::Index& index_;
+    std::vector<Token> toks_;
+    size_t pos_ = 0;
+    std::vector<Scope> scopes_;
+    VSqlDialect::Statement st_;
+};
+
+} // namespace
+
+VSqlDialect::Statement VSqlDialect::translate(const QString& text, const VDataBase& db, Index& index)
+{
+    Parser p(text, db, index);
+    return p.run();
+}
+
+std::string VSqlDialect::quote(const QString& name) { return '"' + name.toStdString() + '"'; }
+
+QString VSqlDialect::dateLiteral(const QString& text, int dateFormat, const QString& dateSep,
+                                 const QString& timeSep)
+{
+    const QString t = text.trimmed();
+    const qsizetype space = t.indexOf(u' ');
+    const QStringList d = (space < 0 ? t : t.left(space)).split(dateSep);
+    const QStringList h = space < 0 ? QStringList() : t.mid(space + 1).trimmed().split(timeSep);
+    if (d.size() != 3 || h.size() == 1 || h.size() > 3)
+        return {};
+    int n[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        n[i] = d[i].toInt(&ok);
+        if (!ok || d[i].isEmpty() || !d[i].front().isDigit())
+            return {};
+    }
+    for (int i = 0; i < int(h.size()); ++i) {
+        bool ok = false;
+        n[3 + i] = h[i].toInt(&ok);
+        if (!ok || h[i].isEmpty() || !h[i].front().isDigit())
+            return {};
+    }
+    int y = n[2], m = n[1], day = n[0];
+    if (dateFormat == 0)
+        m = n[0], day = n[1];
+    else if (dateFormat == 2)
+        y = n[0], m = n[1], day = n[2];
+    const QDate date(y, m, day);
+    const QTime time(n[3], n[4], n[5]);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QStringLiteral("%1-%2-%3 %4")
+        .arg(y, 4, 10, QChar(u'0'))
+        .arg(m, 2, 10, QChar(u'0'))
+        .arg(day, 2, 10, QChar(u'0'))
+        .arg(time.toString(QStringLiteral("HH:mm:ss")));
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A prepared SQLite statement that finalizes itself. A failure raises VException with SQLite's
+// primary result code as the error number and SQLite's message.
+
+#include <QByteArray>
+#include <cstdint>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class VSqliteStatement {
+public:
+    VSqliteStatement() = default;
+    VSqliteStatement(sqlite3* db, std::string_view sql);
+    ~VSqliteStatement();
+    VSqliteStatement(VSqliteStatement&& o) noexcept;
+    VSqliteStatement& operator=(VSqliteStatement&& o) noexcept;
+
+    explicit operator bool() const { return stmt_ != nullptr; }
+    void bindInt(int i, int64_t v);
+    void bindText(int i, std::string_view v); // copied
+    void bindBlob(int i, std::string_view v); // copied
+    void bindNull(int i);
+    // Steps once: true when a row is there, false when done.
+    bool step();
+    void reset();
+    int columnCount() const;
+    bool columnIsNull(int i) const;
+    int64_t columnInt(int i) const;
+    std::string_view columnText(int i) const;
+    std::string_view columnBlob(int i) const;
+
+    // Runs SQL without results (several statements allowed).
+    static void exec(sqlite3* db, const char* sql);
+    // Raises the connection's last error.
+    [[noreturn]] static void fail(sqlite3* db, int rc);
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};

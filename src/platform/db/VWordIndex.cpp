@@ -1,0 +1,364 @@
+#include "VWordIndex.h"
+
+#include "VSqliteStatement.h"
+#include "VTextFold.h"
+
+#include <QList>
+#include <algorithm>
+
+namespace {
+
+// Above this many vocabulary words holding a run, a scan of the table is cheaper.
+constexpr size_t MaxVocabularyHits = 20000;
+// Runs shorter than this are only used as whole words.
+constexpr size_t MinPartialRun = 3;
+
+void putVarint(std::string& out, uint64_t v)
+{
+    while (v >= 0x80) {
+        out += char(0x80 | (v & 0x7F));
+        v >>= 7;
+    }
+    out += char(v);
+}
+
+void decodeInto(std::string_view blob, std::vector<int64_t>& out)
+{
+    int64_t id = 0;
+    uint64_t v = 0;
+    int shift = 0;
+    for (unsigned char c : blob) {
+        v |= uint64_t(c & 0x7F) << shift;
+        if (c & 0x80) {
+            shift += 7;
+            continue;
+        }
+        id += int64_t(v);
+        out.push_back(id);
+        v = 0;
+        shift = 0;
+    }
+}
+
+void sortUnique(std::vector<int64_t>& v)
+{
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+std::string quoted(const std::string& name) { return '"' + name + '"'; }
+
+} // namespace
+
+VWordIndex::VWordIndex(const QString& table, const QString& field)
+{
+    const std::string base = "vx_" + table.toStdString() + "_" + field.toStdString();
+    post_ = quoted(base + "_post");
+    vocab_ = quoted(base + "_vocab");
+    segIndex_ = quoted(base + "_post_seg");
+}
+
+void VWordIndex::createSchema(sqlite3* db) const
+{
+    const std::string sql = "CREATE TABLE " + post_ +
+                            "(word TEXT NOT NULL, seg INTEGER NOT NULL, ids BLOB NOT NULL, "
+                            "PRIMARY KEY(word, seg)) WITHOUT ROWID;"
+                            "CREATE INDEX " +
+                            segIndex_ + " ON " + post_ +
+                            "(seg);"
+                            "CREATE TABLE " +
+                            vocab_ + "(word TEXT PRIMARY KEY) WITHOUT ROWID;";
+    VSqliteStatement::exec(db, sql.c_str());
+}
+
+void VWordIndex::add(int64_t recId, std::string_view utf8Value)
+{
+    scratch_.clear();
+    VTextFold::foldUtf8(utf8Value, scratch_);
+    runs_.clear();
+    VTextFold::wordRuns(scratch_, runs_);
+    for (std::string_view run : runs_) {
+        auto it = pending_.find(run);
+        if (it == pending_.end())
+            it = pending_.emplace(std::string(run), Posting()).first;
+        Posting& p = it->second;
+        if (p.last == recId)
+            continue; // a word twice in one record
+        putVarint(p.bytes, uint64_t(recId - p.last));
+        p.last = recId;
+    }
+}
+
+void VWordIndex::writePending(sqlite3* db, int64_t segment)
+{
+    std::vector<decltype(pending_)::value_type*> sorted;
+    sorted.reserve(pending_.size());
+    for (auto& e : pending_)
+        sorted.push_back(&e);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    VSqliteStatement ins(db, "INSERT INTO " + post_ + "(word, seg, ids) VALUES(?1, ?2, ?3)");
+    VSqliteStatement voc(db, "INSERT OR IGNORE INTO " + vocab_ + "(word) VALUES(?1)");
+    for (const auto* e : sorted) {
+        ins.bindText(1, e->first);
+        ins.bindInt(2, segment);
+        ins.bindBlob(3, e->second.bytes);
+        ins.step();
+        ins.reset();
+        voc.bindText(1, e->first);
+        voc.step();
+        voc.reset();
+    }
+    pending_.clear();
+}
+
+void VWordIndex::dropSegment(sqlite3* db, int64_t segment) const
+{
+    VSqliteStatement del(db, "DELETE FROM " + post_ + " WHERE seg = ?1");
+    del.bindInt(1, segment);
+    del.step();
+}
+
+void VWordIndex::clearVocabulary(sqlite3* db) const
+{
+    VSqliteStatement::exec(db, ("DELETE FROM " + vocab_).c_str());
+}
+
+std::optional<std::vector<int64_t>> VWordIndex::lookup(sqlite3* db, std::string_view run,
+                                                       Match how) const
+{
+    std::vector<int64_t> ids;
+    if (how == Match::Substring) {
+        VSqliteStatement words(db, "SELECT word FROM " + vocab_ + " WHERE instr(word, ?1) > 0");
+        words.bindText(1, run);
+        std::vector<std::string> hits;
+        while (words.step()) {
+            if (hits.size() >= MaxVocabularyHits)
+                return std::nullopt;
+            hits.emplace_back(words.columnText(0));
+        }
+        VSqliteStatement post(db, "SELECT ids FROM " + post_ + " WHERE word = ?1");
+        for (const std::string& w : hits) {
+            post.bindText(1, w);
+            while (post.step())
+                decodeInto(post.columnBlob(0), ids);
+            post.reset();
+        }
+    } else if (how == Match::Exact) {
+        VSqliteStatement post(db, "SELECT ids FROM " + post_ + " WHERE word = ?1");
+        post.bindText(1, run);
+        while (post.step())
+            decodeInto(post.columnBlob(0), ids);
+    } else {
+        // Every word from the run up to the run followed by the highest byte.
+        std::string upper(run);
+        upper += '\xff';
+        VSqliteStatement post(db, "SELECT ids FROM " + post_ + " WHERE word >= ?1 AND word < ?2");
+        post.bindText(1, run);
+        post.bindText(2, upper);
+        while (post.step())
+            decodeInto(post.columnBlob(0), ids);
+    }
+    sortUnique(ids);
+    return ids;
+}
+
+namespace {
+
+bool intersectInto(std::optional<std::vector<int64_t>>& acc, std::vector<int64_t> ids)
+{
+    if (!acc) {
+        acc = std::move(ids);
+    } else {
+        std::vector<int64_t> out;
+        std::set_intersection(acc->begin(), acc->end(), ids.begin(), ids.end(),
+                              std::back_inserter(out));
+        acc = std::move(out);
+    }
+    return !acc->empty();
+}
+
+struct RunLayout {
+    std::vector<std::string_view> runs;
+    bool leadingSeparator = false;
+    bool trailingSeparator = false;
+};
+
+RunLayout layout(std::string_view folded)
+{
+    RunLayout l;
+    VTextFold::wordRuns(folded, l.runs);
+    if (l.runs.empty())
+        return l;
+    l.leadingSeparator = l.runs.front().data() != folded.data();
+    l.trailingSeparator = l.runs.back().data() + l.runs.back().size() != folded.data() + folded.size();
+    return l;
+}
+
+} // namespace
+
+VWordIndex::Candidates VWordIndex::words(sqlite3* db, std::string_view term, bool equal) const
+{
+    Candidates c;
+    const RunLayout l = layout(term);
+    if (l.runs.empty())
+        return c; // nothing to look up: scan
+    c.indexed = true;
+    // A word run of the term starts a word of the text (it follows a word start or a separator);
+    // it also ends one unless it is the last run of a "begin with" term with nothing after it.
+    std::optional<std::vector<int64_t>> acc;
+    for (size_t i = 0; i < l.runs.size(); ++i) {
+        const bool open = !equal && i + 1 == l.runs.size() && !l.trailingSeparator;
+        if (!intersectInto(acc, *lookup(db, l.runs[i], open ? Match::Prefix : Match::Exact)))
+            break;
+    }
+    c.ids = std::move(*acc);
+    c.exact = l.runs.size() == 1 && !l.leadingSeparator && !l.trailingSeparator;
+    return c;
+}
+
+VWordIndex::Candidates VWordIndex::like(sqlite3* db, const QString& pattern) const
+{
+    Candidates c;
+    const std::optional<std::string> literal = patternLiteral(pattern);
+    if (!literal)
+        return c;
+    const RunLayout l = layout(*literal);
+    std::optional<std::vector<int64_t>> acc;
+    for (size_t i = 0; i < l.runs.size(); ++i) {
+        const bool leftBound = i > 0 || l.leadingSeparator;
+        const bool rightBound = i + 1 < l.runs.size() || l.trailingSeparator;
+        Match how = Match::Substring;
+        if (leftBound && rightBound)
+            how = Match::Exact;
+        else if (leftBound)
+            how = Match::Prefix;
+        if (how != Match::Exact && l.runs[i].size() < MinPartialRun)
+            continue;
+        std::optional<std::vector<int64_t>> ids = lookup(db, l.runs[i], how);
+        if (!ids)
+            continue; // too common to narrow anything
+        c.indexed = true;
+        if (!intersectInto(acc, std::move(*ids)))
+            break;
+    }
+    if (acc)
+        c.ids = std::move(*acc);
+    return c;
+}
+
+namespace {
+
+// The fold of the characters that one pattern character matches (the fold covers the case
+// variants), or nothing when they do not all fold alike.
+std::optional<std::string> foldAlike(const std::vector<QString>& members)
+{
+    std::optional<std::string> f;
+    for (const QString& m : members) {
+        const QByteArray u = m.toUtf8();
+        std::string x = VTextFold::fold(std::string_view(u.constData(), size_t(u.size())));
+        for (const QString& variant : {m.toUpper(), m.toLower()}) {
+            const QByteArray v = variant.toUtf8();
+            if (VTextFold::fold(std::string_view(v.constData(), size_t(v.size()))) != x)
+                return std::nullopt;
+        }
+        if (f && *f != x)
+            return std::nullopt;
+        f = std::move(x);
+    }
+    return f;
+}
+
+bool isSyntaxChar(QChar c) { return QStringLiteral(".^$|*+?{}()[]\\").contains(c); }
+
+} // namespace
+
+std::optional<std::string> VWordIndex::patternLiteral(const QString& pattern)
+{
+    std::string out;
+    const QList<uint> cps = pattern.toUcs4();
+    const auto at = [&](qsizetype i) { return QString::fromUcs4(reinterpret_cast<const char32_t*>(&cps[i]), 1); };
+    qsizetype i = 0;
+    const qsizetype n = cps.size();
+    // One literal character at i (plain or escaped with a non-alphanumeric); advances i.
+    const auto literalChar = [&](qsizetype& k, QString& ch) -> bool {
+        if (k >= n)
+            return false;
+        const QString c = at(k);
+        if (c == u"\\") {
+            if (k + 1 >= n)
+                return false;
+            const QString e = at(k + 1);
+            if (e.front().isLetterOrNumber() || e.front().isSpace())
+                return false; // \b, \d, \x.. and the like
+            ch = e;
+            k += 2;
+            return true;
+        }
+        if (c.size() == 1 && isSyntaxChar(c.front()))
+            return false;
+        ch = c;
+        ++k;
+        return true;
+    };
+    while (i < n) {
+        const QString c = at(i);
+        std::vector<QString> members;
+        if (c == u"[") {
+            qsizetype k = i + 1;
+            if (k < n && (at(k) == u"^" || at(k) == u"]"))
+                return std::nullopt;
+            while (k < n && at(k) != u"]") {
+                QString ch;
+                if (at(k) == u"-" || at(k) == u"[")
+                    return std::nullopt; // ranges, POSIX classes
+                if (!literalChar(k, ch)) {
+                    // Inside a class most syntax characters stand for themselves.
+                    const QString raw = at(k);
+                    if (raw == u"\\")
+                        return std::nullopt;
+                    ch = raw;
+                    ++k;
+                }
+                members.push_back(ch);
+            }
+            if (k >= n || members.empty())
+                return std::nullopt;
+            i = k + 1;
+        } else if (c == u"(") {
+            qsizetype k = i + 1;
+            if (k < n && at(k) == u"?")
+                return std::nullopt;
+            QString alt;
+            for (;;) {
+                if (k >= n)
+                    return std::nullopt;
+                if (at(k) == u"|" || at(k) == u")") {
+                    members.push_back(alt);
+                    alt.clear();
+                    if (at(k++) == u")")
+                        break;
+                    continue;
+                }
+                QString ch;
+                if (!literalChar(k, ch))
+                    return std::nullopt;
+                alt += ch;
+            }
+            i = k;
+        } else {
+            QString ch;
+            if (!literalChar(i, ch))
+                return std::nullopt;
+            members.push_back(ch);
+        }
+        // A quantifier after the atom makes it optional or repeated: no literal then.
+        if (i < n && (at(i) == u"*" || at(i) == u"+" || at(i) == u"?" || at(i) == u"{"))
+            return std::nullopt;
+        const std::optional<std::string> f = foldAlike(members);
+        if (!f)
+            return std::nullopt;
+        out += *f;
+    }
+    return out;
+}
