@@ -86,7 +86,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("%a"));
     setWindowSize(DesignWidth, 470);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = geometry();
+        QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
@@ -233,10 +233,15 @@ int MainWindow::windowHeight() const
 
 void MainWindow::setWindowSize(int width, int height)
 {
-    layout()->activate();
+    // The content follows the window at once, also while the window is hidden.
+    const auto settle = [this] {
+        layout()->invalidate();
+        layout()->activate();
+    };
+    settle();
     const QSize extra = size() - content_->size();
     resize(width + extra.width(), height + extra.height());
-    layout()->activate();
+    settle();
     Resized();
 }
 

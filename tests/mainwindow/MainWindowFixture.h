@@ -17,21 +17,35 @@
 #include "engine/SearchThread.h"
 #include "platform/FolderItem.h"
 #include "platform/SharedWindow.h"
+#include "platform/db/VDataBase.h"
 #include "platform/toolbar/ESToolbarController.h"
 #include "shell/App.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
+#include <QPushButton>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+
+// A dictionary file of 1234 entries that all begin with "zz".
+inline QByteArray bigDictionary()
+{
+    QByteArray big;
+    for (int i = 0; i < 1234; ++i)
+        big += "zz" + QByteArray::number(i) + "\tgrande; enorme\n";
+    return big;
+}
 
 class MainWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         dictionaries = dir.path() + "/Dictionary Files";
         FolderItem(dictionaries).createAsFolder();
         qputenv("QUORVEL_DICTIONARY_FILES", dictionaries.toUtf8());
@@ -48,6 +62,7 @@ protected:
     // The application object as a start leaves it before it makes the main window.
     void startApp()
     {
+        ASSERT_EQ(ValentinaInit(3145728), 0);
         app = std::make_unique<App>();
         app->EIFolder = dataFolder;
         app->AppTypePtr = std::make_unique<AppTypeConst>();
@@ -133,6 +148,15 @@ protected:
     FolderItem dataFolder;
     std::unique_ptr<App> app;
     QPointer<MainWindow> win;
+};
+
+// Receives the addresses the window asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
 };
 
 // A small English-Spanish dictionary file.

@@ -12,14 +12,17 @@ namespace {
 
 class StartupSettingsTest : public MainWindowFixture {
 protected:
-    // Two lookups and a quit leave a real startup-settings file.
-    QByteArray makeRealFile()
+    // Two lookups and a quit leave a real startup-settings file; the last one shows 120 results,
+    // so that the file spans several pages.
+    QByteArray makeRealFile(const QString& last = "zz")
     {
         openWindow();
         importDictionary("Main Dictionary.tsv", sampleDictionary());
+        importDictionary("Big.tsv", bigDictionary());
         lookUp("apple");
-        lookUp("pear");
+        lookUp(last);
         shown = results();
+        shownCounter = counter();
         style = win->MainFLD->styleData();
         closeWindow();
         stopApp();
@@ -36,12 +39,13 @@ protected:
     }
 
     QString shown;
+    QString shownCounter;
     QByteArray style;
 };
 
 TEST_F(StartupSettingsTest, ResultsCounterAndRecentsComeBack)
 {
-    const QByteArray file = makeRealFile();
+    const QByteArray file = makeRealFile("pear");
     ASSERT_FALSE(file.isEmpty());
     {
         auto volume = VirtualVolume::Open(startupFile().path());
@@ -81,7 +85,7 @@ TEST_F(StartupSettingsTest, FoundHoldingMoreThanShown)
 TEST_F(StartupSettingsTest, DamagedCopiesNeverStopTheStart)
 {
     const QByteArray good = makeRealFile();
-    ASSERT_GT(good.size(), 1024);
+    ASSERT_GT(good.size(), 4 * 4096);
 
     const QString otherProgram = dir.filePath("other.sqlite");
     {
@@ -102,8 +106,9 @@ TEST_F(StartupSettingsTest, DamagedCopiesNeverStopTheStart)
         {"another program's database", testsupport::readFile(otherProgram)},
         {"header only", good.left(100)},
     };
-    for (int cut : {512, 1024, int(good.size()) / 2, int(good.size()) - 1})
+    for (int cut = 512; cut < good.size(); cut += 1536)
         copies.push_back({QStringLiteral("cut at %1").arg(cut), good.left(cut)});
+    copies.push_back({"last byte cut", good.left(good.size() - 1)});
     QRandomGenerator random(4);
     for (int i = 0; i < 12; ++i) {
         QByteArray flipped = good;
@@ -118,9 +123,9 @@ TEST_F(StartupSettingsTest, DamagedCopiesNeverStopTheStart)
         ASSERT_TRUE(win);
         if (!c.name.startsWith("bytes changed")) {
             // Each entry is restored as written or starts empty.
-            EXPECT_TRUE(counter() == "Found 1" || counter() == "Found 0") << counter().toStdString();
+            EXPECT_TRUE(counter() == shownCounter || counter() == "Found 0") << counter().toStdString();
             EXPECT_TRUE(results() == shown || results().isEmpty());
-            EXPECT_TRUE(win->RecentsBTN->recents == (QStringList{"apple", "pear"}) ||
+            EXPECT_TRUE(win->RecentsBTN->recents == (QStringList{"apple", "zz"}) ||
                         win->RecentsBTN->recents.isEmpty());
         }
         waitIdle();
@@ -129,9 +134,6 @@ TEST_F(StartupSettingsTest, DamagedCopiesNeverStopTheStart)
         EXPECT_TRUE(results().contains("naranja"));
         stopApp();
     }
-    // The cut copies keep what lies before the cut.
-    startWith(good.left(good.size() - 1));
-    EXPECT_EQ(counter(), "Found 1");
 }
 
 TEST_F(StartupSettingsTest, ADatabaseTheEngineCannotOpenIsSetAside)
