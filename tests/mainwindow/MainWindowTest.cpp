@@ -112,6 +112,29 @@ TEST_F(MainWindowTest, StoredGeometryIsRestored)
     }
 }
 
+TEST_F(MainWindowTest, ResizingKeepsTheResultsAndThePanelAtTheBottom)
+{
+    openWindow();
+    QWidget* content = win->centralWidget();
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "panel open" : "panel closed");
+        win->AbbreviationsTRIANGLE->setValue(open);
+        const int h = content->height() + 50;
+        win->resize(win->width() + 30, win->height() + 50); // as the user drags the corner
+        ASSERT_TRUE(testsupport::runUntil([&] { return content->height() == h; }));
+        const int fieldBottom = win->MainFLD->geometry().bottom() + 1;
+        if (open) {
+            const int columnsTop = win->AbbreviationsTEXT[2]->mapTo(content, QPoint()).y();
+            EXPECT_EQ(columnsTop, h - 61);
+            EXPECT_EQ(fieldBottom, columnsTop - 17);
+        } else {
+            EXPECT_EQ(fieldBottom, h - 14);
+        }
+        EXPECT_EQ(win->AbbreviationsTRIANGLE->mapTo(content, QPoint()).y(), fieldBottom + 1);
+        EXPECT_EQ(win->MainFLD->width(), content->width() + 1);
+    }
+}
+
 TEST_F(MainWindowTest, ClosingStoresTheWindowsState)
 {
     struct Case {

@@ -142,9 +142,9 @@ TEST_F(StartupSettingsTest, ADatabaseTheEngineCannotOpenIsSetAside)
     testsupport::writeFile(dataFolder.child("dictionary_02.vdb").path(), garbage);
     openWindow();
     const QStringList aside =
-        QDir(dataFolder.path()).entryList({"dictionary_02.vdb (set aside*"}, QDir::Files);
+        QDir(dataFolder.path()).entryList({"dictionary_02.vdb (set aside*"}, QDir::Files, QDir::Name);
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(testsupport::readFile(dataFolder.child(aside.first()).path()), garbage);
+    EXPECT_EQ(testsupport::readFile(dataFolder.child(aside[0]).path()), garbage);
     importDictionary("Main Dictionary.tsv", sampleDictionary());
     lookUp("pear");
     EXPECT_EQ(counter(), "Found 1");
