@@ -17,7 +17,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <set>
 #include <sqlite3.h>
@@ -66,8 +69,13 @@ struct VDataBase::Impl {
     struct TableInfo {
         VBaseObject* table = nullptr;
         std::vector<std::pair<VVarChar*, std::unique_ptr<VWordIndex>>> words;
+        std::vector<size_t> wordPos; // each word-indexed field's position among the fields
         VSqliteStatement insert;
         int64_t lo = 0, hi = 0, n = 0; // the pending segment
+        // The next RecID (0: to be read). RecIDs are never reused: the next one is kept in
+        // vx_meta, so deleting the last records does not give their ids out again.
+        int64_t nextId = 0;
+        bool nextIdDirty = false;
     };
 
     sqlite3* writer = nullptr;
@@ -78,6 +86,64 @@ struct VDataBase::Impl {
     bool lockHeld = false;
     Thread* lockOwner = nullptr;
     bool txOpen = false; // an explicit transaction (of the lock's owner)
+
+    // Checkpoints (copying committed pages from the WAL into the file) run on a thread of their
+    // own with a connection of their own: after a big transaction nobody waits for the copy.
+    std::thread checkpointer;
+    std::mutex cpMutex;
+    std::condition_variable cpWake;
+    bool cpRequested = false, cpStop = false;
+    QByteArray cpPath;
+
+    void requestCheckpoint()
+    {
+        {
+            std::lock_guard lock(cpMutex);
+            cpRequested = true;
+        }
+        if (!checkpointer.joinable())
+            checkpointer = std::thread([this] { runCheckpoints(); });
+        cpWake.notify_one();
+    }
+    void runCheckpoints()
+    {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(cpPath.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            return;
+        }
+        std::unique_lock lock(cpMutex);
+        for (;;) {
+            cpWake.wait(lock, [this] { return cpRequested || cpStop; });
+            if (cpStop)
+                break;
+            cpRequested = false;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+        lock.unlock();
+        sqlite3_close_v2(db);
+    }
+    void stopCheckpoints()
+    {
+        if (!checkpointer.joinable())
+            return;
+        {
+            std::lock_guard lock(cpMutex);
+            cpStop = true;
+        }
+        cpWake.notify_one();
+        checkpointer.join();
+        cpStop = cpRequested = false;
+    }
+    // After each commit of the writing connection: a WAL of 1000 pages or more is copied.
+    static int walHook(void* self, sqlite3*, const char*, int pages)
+    {
+        if (pages >= 1000)
+            static_cast<Impl*>(self)->requestCheckpoint();
+        return SQLITE_OK;
+    }
 
     bool ownsLock() const { return lockHeld && lockOwner == Thread::current(); }
     void acquire()
@@ -115,9 +181,25 @@ struct VDataBase::Impl {
     {
         for (TableInfo& i : infos) {
             i.n = 0;
+            i.nextId = 0;
+            i.nextIdDirty = false;
             for (auto& w : i.words)
                 w.second->clearPending();
         }
+    }
+
+    int64_t takeRecId(TableInfo& i)
+    {
+        if (i.nextId == 0) {
+            VSqliteStatement mx(writer, "SELECT max(\"RecID\") FROM " +
+                                            VSqlDialect::quote(i.table->Name()));
+            mx.step();
+            VSqliteStatement kept(writer, "SELECT value FROM vx_meta WHERE key = ?1");
+            kept.bindText(1, "next_id:" + i.table->Name().toStdString());
+            i.nextId = std::max<int64_t>(mx.columnInt(0) + 1, kept.step() ? kept.columnInt(0) : 1);
+        }
+        i.nextIdDirty = true;
+        return i.nextId;
     }
 
     int64_t newSegment(const TableInfo& i, int64_t lo, int64_t hi, int64_t n)
@@ -131,15 +213,39 @@ struct VDataBase::Impl {
         return sqlite3_last_insert_rowid(writer);
     }
 
+    // Writes the pending postings of a table's word indexes as segment `seg`, and their words to
+    // the table's vocabulary once.
+    void writeSegment(TableInfo& i, int64_t seg)
+    {
+        std::vector<std::string> all, words;
+        for (auto& w : i.words) {
+            words.clear();
+            w.second->writePending(writer, seg, words);
+            std::vector<std::string> merged;
+            merged.reserve(all.size() + words.size());
+            std::set_union(std::make_move_iterator(all.begin()), std::make_move_iterator(all.end()),
+                           std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()),
+                           std::back_inserter(merged));
+            all.swap(merged);
+        }
+        if (!i.words.empty())
+            i.words.front().second->addToVocabulary(writer, all);
+    }
+
     // Writes the pending postings of every table as new segments (inside the open transaction).
     void flushPending()
     {
         for (TableInfo& i : infos) {
+            if (i.nextIdDirty) {
+                VSqliteStatement s(writer, "INSERT OR REPLACE INTO vx_meta(key, value) VALUES(?1, ?2)");
+                s.bindText(1, "next_id:" + i.table->Name().toStdString());
+                s.bindInt(2, i.nextId);
+                s.step();
+                i.nextIdDirty = false;
+            }
             if (i.n == 0)
                 continue;
-            const int64_t seg = newSegment(i, i.lo, i.hi, i.n);
-            for (auto& w : i.words)
-                w.second->writePending(writer, seg);
+            writeSegment(i, newSegment(i, i.lo, i.hi, i.n));
             i.n = 0;
         }
     }
@@ -161,8 +267,7 @@ struct VDataBase::Impl {
                 if (!s.columnIsNull(int(k) + 1))
                     i.words[k].second->add(s.columnInt(0), s.columnText(int(k) + 1));
         }
-        for (auto& w : i.words)
-            w.second->writePending(writer, seg);
+        writeSegment(i, seg);
         return n;
     }
 
@@ -211,8 +316,7 @@ struct VDataBase::Impl {
             }
         }
         if (kept == 0)
-            for (auto& w : i.words)
-                w.second->clearVocabulary(writer);
+            i.words.front().second->clearVocabulary(writer);
     }
 
     // Indexes a whole table afresh (after a change of the folding rules).
@@ -482,7 +586,9 @@ void configure(sqlite3* db, int64_t cacheBytes)
     sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 0);
     VSqlFunctions::install(db);
-    exec(db, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY");
+    exec(db, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY;"
+             " PRAGMA mmap_size = 1073741824; PRAGMA wal_autocheckpoint = 0;"
+             " PRAGMA journal_size_limit = 67108864");
     if (cacheBytes > 0)
         exec(db, "PRAGMA cache_size = -" + std::to_string(std::max<int64_t>(cacheBytes / 1024, 64)));
 }
@@ -542,6 +648,12 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         d->writer = openConnection(path, create);
         configure(d->writer, cache);
         if (create) {
+            // The segment size is the page size (SQLite takes powers of two up to 64 KiB): large
+            // pages make bulk inserts cheap, and reads go through a memory map.
+            int64_t page = 512;
+            while (page < 65536 && page * 2 <= segmentSize)
+                page *= 2;
+            exec(d->writer, "PRAGMA page_size = " + std::to_string(page));
             exec(d->writer, "PRAGMA journal_mode = WAL");
             exec(d->writer, "BEGIN IMMEDIATE");
             exec(d->writer,
@@ -552,20 +664,17 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
                  "CREATE TABLE vx_segments(id INTEGER PRIMARY KEY, tbl TEXT NOT NULL, lo INTEGER,"
                  " hi INTEGER, n INTEGER);");
             for (VBaseObject* t : tables_) {
-                std::string cols = "\"RecID\" INTEGER PRIMARY KEY AUTOINCREMENT";
-                std::string after;
+                std::string cols = "\"RecID\" INTEGER PRIMARY KEY";
                 for (VField* f : t->Fields()) {
                     cols += ", " + q(f->Name());
                     if (auto* p = dynamic_cast<VObjectPtr*>(f)) {
                         cols += " INTEGER REFERENCES " + q(p->Target()->Name()) +
                                 "(\"RecID\") ON DELETE CASCADE";
-                        after += "CREATE INDEX " + q("vx_" + t->Name() + "_" + f->Name()) + " ON " +
-                                 q(t->Name()) + "(" + q(f->Name()) + ");";
                     } else {
                         cols += f->Type() == VFieldType::ULong ? " INTEGER" : " TEXT";
                     }
                 }
-                exec(d->writer, "CREATE TABLE " + q(t->Name()) + "(" + cols + ");" + after);
+                exec(d->writer, "CREATE TABLE " + q(t->Name()) + "(" + cols + ")");
                 for (VField* f : t->Fields())
                     if (auto* v = dynamic_cast<VVarChar*>(f); v && v->IsIndexedByWords())
                         VWordIndex(t->Name(), f->Name()).createSchema(d->writer);
@@ -659,18 +768,21 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
             sqlite3_file_control(d->writer, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
         d->reader = openConnection(path, false);
         configure(d->reader, cache);
+        d->cpPath = QFile::encodeName(path);
+        sqlite3_wal_hook(d->writer, &Impl::walHook, d.get());
 
         for (VBaseObject* t : tables_) {
             Impl::TableInfo i;
             i.table = t;
-            std::string cols, params;
-            int k = 0;
+            std::string cols = "\"RecID\"", params = "?1";
+            int k = 1;
             for (VField* f : t->Fields()) {
-                cols += (k ? ", " : "") + q(f->Name());
-                params += (k ? ", ?" : "?") + std::to_string(k + 1);
-                ++k;
-                if (auto* v = dynamic_cast<VVarChar*>(f); v && v->IsIndexedByWords())
+                cols += ", " + q(f->Name());
+                params += ", ?" + std::to_string(++k);
+                if (auto* v = dynamic_cast<VVarChar*>(f); v && v->IsIndexedByWords()) {
                     i.words.emplace_back(v, std::make_unique<VWordIndex>(t->Name(), f->Name()));
+                    i.wordPos.push_back(size_t(k - 2));
+                }
             }
             i.insert = VSqliteStatement(d->writer, "INSERT INTO " + q(t->Name()) + "(" + cols +
                                                        ") VALUES(" + params + ")");
@@ -685,6 +797,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
             exec(d->writer, "COMMIT");
         }
     } catch (const VException& e) {
+        d->stopCheckpoints();
         if (d->writer)
             sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
         d->infos.clear();
@@ -707,6 +820,7 @@ void VDataBase::Close()
 {
     if (!d->writer)
         return;
+    d->stopCheckpoints();
     if (d->txOpen)
         sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
     d->txOpen = false;
@@ -855,32 +969,55 @@ uint32_t VDataBase::addRecord(VBaseObject* t)
     checkOpen(*this);
     WriteScope ws(*d, false);
     Impl::TableInfo& i = d->info(t);
-    for (VField* f : t->Fields())
-        if (f->formula())
-            f->SetString(f->formula()->evaluate(*t));
-    std::vector<QByteArray> texts(t->Fields().size());
-    int k = 0;
-    for (VField* f : t->Fields()) {
-        ++k;
+    const std::vector<VField*>& fields = t->Fields();
+    const int64_t id = d->takeRecId(i);
+    // The fields' UTF-8, bound without a copy (it stays alive until the insert has run); the
+    // computed fields are worked out from it, in the order of the fields.
+    thread_local std::vector<QByteArray> texts;
+    thread_local std::string computed;
+    texts.resize(fields.size());
+    for (size_t k = 0; k < fields.size(); ++k) {
+        VField* f = fields[k];
+        if (!f->formula() && !f->IsNull() &&
+            (f->Type() == VFieldType::VarChar || f->Type() == VFieldType::DateTime))
+            texts[k] = f->GetString().toUtf8();
+        else
+            texts[k].clear();
+    }
+    for (size_t k = 0; k < fields.size(); ++k) {
+        VField* f = fields[k];
+        if (!f->formula())
+            continue;
+        computed.clear();
+        f->formula()->evaluateUtf8(*t, texts, computed);
+        const QString value = QString::fromUtf8(computed.data(), qsizetype(computed.size()));
+        f->SetString(value);
+        if (f->GetString().size() == value.size())
+            texts[k] = QByteArray(computed.data(), qsizetype(computed.size()));
+        else
+            texts[k] = f->GetString().toUtf8(); // cut to the field's length
+    }
+    i.insert.bindInt(1, id);
+    for (size_t k = 0; k < fields.size(); ++k) {
+        VField* f = fields[k];
+        const int col = int(k) + 2;
         if (f->IsNull()) {
-            i.insert.bindNull(k);
+            i.insert.bindNull(col);
             continue;
         }
         switch (f->Type()) {
         case VFieldType::VarChar:
         case VFieldType::DateTime:
-            texts[size_t(k - 1)] = f->GetString().toUtf8();
-            i.insert.bindText(k, std::string_view(texts[size_t(k - 1)].constData(),
-                                                  size_t(texts[size_t(k - 1)].size())));
+            i.insert.bindStaticText(col, std::string_view(texts[k].constData(), size_t(texts[k].size())));
             break;
         case VFieldType::ULong:
-            i.insert.bindInt(k, static_cast<VULong*>(f)->Value());
+            i.insert.bindInt(col, static_cast<VULong*>(f)->Value());
             break;
         case VFieldType::ObjectPtr:
             if (static_cast<VULong*>(f)->Value() == 0)
-                i.insert.bindNull(k);
+                i.insert.bindNull(col);
             else
-                i.insert.bindInt(k, static_cast<VULong*>(f)->Value());
+                i.insert.bindInt(col, static_cast<VULong*>(f)->Value());
             break;
         }
     }
@@ -891,13 +1028,12 @@ uint32_t VDataBase::addRecord(VBaseObject* t)
         throw;
     }
     i.insert.reset();
-    const int64_t id = sqlite3_last_insert_rowid(d->writer);
+    ++i.nextId;
     if (!i.words.empty()) {
-        for (auto& [field, idx] : i.words) {
-            const auto pos = size_t(std::find(t->Fields().begin(), t->Fields().end(), field) -
-                                    t->Fields().begin());
-            if (!field->IsNull())
-                idx->add(id, std::string_view(texts[pos].constData(), size_t(texts[pos].size())));
+        for (size_t w = 0; w < i.words.size(); ++w) {
+            const QByteArray& text = texts[i.wordPos[w]];
+            if (!i.words[w].first->IsNull())
+                i.words[w].second->add(id, std::string_view(text.constData(), size_t(text.size())));
         }
         if (i.n == 0)
             i.lo = id;
@@ -925,7 +1061,7 @@ void VDataBase::Flush()
     if (d->ownsLock() && d->txOpen)
         d->flushPending();
     else if (!d->lockHeld)
-        sqlite3_wal_checkpoint_v2(d->writer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        d->requestCheckpoint();
 }
 
 void VDataBase::BeginTransaction()

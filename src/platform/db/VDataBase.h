@@ -134,7 +134,8 @@ public:
     const QString& ErrString() const { return errString_; }
 
     // Writes what the calling thread's transaction has pending into it (still uncommitted); with no
-    // transaction open, copies the committed changes from the WAL into the database file.
+    // transaction open, has the committed changes copied from the WAL into the database file (by
+    // the layer's checkpoint thread, which also does so after every commit that left a big WAL).
     void Flush();
 
     void BeginTransaction();

@@ -4,6 +4,10 @@
 #include "VException.h"
 #include "VField.h"
 
+#include "VTextFold.h"
+
+#include <algorithm>
+
 namespace {
 
 struct FormulaParser {
@@ -46,6 +50,7 @@ struct FormulaParser {
                 fail(QStringLiteral("unterminated text literal"));
             ++pos;
             f.kind = VFormula::Kind::Literal;
+            f.literalUtf8 = f.text.toStdString();
             return f;
         }
         const qsizetype start = pos;
@@ -94,7 +99,9 @@ QString VFormula::evaluate(const VBaseObject& table) const
     case Kind::Literal:
         return text;
     case Kind::Field: {
-        const VField* f = table.Field(text);
+        if (!field || field->Table() != &table)
+            field = table.Field(text);
+        const VField* f = field;
         if (!f)
             throw VException(QStringLiteral("Formula of table %1 names the unknown field %2")
                                  .arg(table.Name(), text),
@@ -105,12 +112,47 @@ QString VFormula::evaluate(const VBaseObject& table) const
         return args[0].evaluate(table).toLower();
     case Kind::Concat: {
         QString out;
+        out.reserve(256);
         for (const VFormula& a : args)
             out += a.evaluate(table);
         return out;
     }
     }
     return {};
+}
+
+void VFormula::evaluateUtf8(const VBaseObject& table, const std::vector<QByteArray>& utf8,
+                            std::string& out) const
+{
+    switch (kind) {
+    case Kind::Literal:
+        out += literalUtf8;
+        return;
+    case Kind::Field: {
+        if (!field || field->Table() != &table) {
+            field = table.Field(text);
+            if (!field)
+                throw VException(QStringLiteral("Formula of table %1 names the unknown field %2")
+                                     .arg(table.Name(), text),
+                                 VErr::Schema);
+            const auto& fs = table.Fields();
+            fieldPos = size_t(std::find(fs.begin(), fs.end(), field) - fs.begin());
+        }
+        const QByteArray& u = utf8[fieldPos];
+        out.append(u.constData(), size_t(u.size()));
+        return;
+    }
+    case Kind::Lower: {
+        std::string inner;
+        args[0].evaluateUtf8(table, utf8, inner);
+        VTextFold::lowerUtf8(inner, out);
+        return;
+    }
+    case Kind::Concat:
+        for (const VFormula& a : args)
+            a.evaluateUtf8(table, utf8, out);
+        return;
+    }
 }
 
 void VFormula::fieldNames(std::vector<QString>& out) const

@@ -40,9 +40,17 @@ void VSqliteStatement::bindText(int i, std::string_view v)
 {
     sqlite3_bind_text(stmt_, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
 }
+void VSqliteStatement::bindStaticText(int i, std::string_view v)
+{
+    sqlite3_bind_text(stmt_, i, v.data(), int(v.size()), SQLITE_STATIC);
+}
 void VSqliteStatement::bindBlob(int i, std::string_view v)
 {
     sqlite3_bind_blob(stmt_, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+}
+void VSqliteStatement::bindStaticBlob(int i, std::string_view v)
+{
+    sqlite3_bind_blob(stmt_, i, v.data(), int(v.size()), SQLITE_STATIC);
 }
 void VSqliteStatement::bindNull(int i) { sqlite3_bind_null(stmt_, i); }
 

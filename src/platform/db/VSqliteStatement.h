@@ -20,7 +20,9 @@ public:
     explicit operator bool() const { return stmt_ != nullptr; }
     void bindInt(int i, int64_t v);
     void bindText(int i, std::string_view v); // copied
+    void bindStaticText(int i, std::string_view v); // not copied: must outlive the step
     void bindBlob(int i, std::string_view v); // copied
+    void bindStaticBlob(int i, std::string_view v); // not copied
     void bindNull(int i);
     // Steps once: true when a row is there, false when done.
     bool step();

@@ -12,6 +12,8 @@ namespace {
 // Code points below this bound are folded from a table made at first use; the rest on demand.
 constexpr char32_t TableLimit = 0x3000;
 
+} // namespace
+
 void appendUtf8(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {
@@ -30,6 +32,8 @@ void appendUtf8(std::string& out, char32_t cp)
         out += char(0x80 | (cp & 0x3F));
     }
 }
+
+namespace {
 
 bool isMark(char32_t cp)
 {
@@ -133,9 +137,26 @@ const std::string& foldCodePoint(char32_t cp)
 
 bool isWordChar(char32_t cp)
 {
+    if (cp < 0x80)
+        return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9');
     if (cp < TableLimit)
         return tables().word[cp];
     return QChar::isLetterOrNumber(cp) || QChar::isMark(cp);
+}
+
+void lowerUtf8(std::string_view in, std::string& out)
+{
+    out.reserve(out.size() + in.size());
+    size_t pos = 0;
+    while (pos < in.size()) {
+        const unsigned char c = static_cast<unsigned char>(in[pos]);
+        if (c < 0x80) {
+            out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            ++pos;
+        } else {
+            appendUtf8(out, QChar::toLower(decode(in, pos)));
+        }
+    }
 }
 
 void foldUtf8(std::string_view in, std::string& out)

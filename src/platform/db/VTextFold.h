@@ -31,6 +31,9 @@ bool isWordChar(char32_t cp);
 
 // Decodes the code point at `pos` of valid UTF-8 and moves `pos` past it.
 char32_t decode(std::string_view s, size_t& pos);
+void appendUtf8(std::string& out, char32_t cp);
+// Appends `in` in lower case (character by character, as QChar::toLower).
+void lowerUtf8(std::string_view in, std::string& out);
 
 // The word runs of folded UTF-8 text, in order.
 void wordRuns(std::string_view folded, std::vector<std::string_view>& out);

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -12,6 +13,9 @@ namespace {
 constexpr size_t MaxVocabularyHits = 20000;
 // Runs shorter than this are only used as whole words.
 constexpr size_t MinPartialRun = 3;
+// The worker takes records in batches of this size, and at most this many wait for it.
+constexpr size_t BatchBytes = 1 << 18;
+constexpr size_t MaxQueuedBatches = 64;
 
 void putVarint(std::string& out, uint64_t v)
 {
@@ -54,7 +58,7 @@ VWordIndex::VWordIndex(const QString& table, const QString& field)
 {
     const std::string base = "vx_" + table.toStdString() + "_" + field.toStdString();
     post_ = quoted(base + "_post");
-    vocab_ = quoted(base + "_vocab");
+    vocab_ = quoted("vx_" + table.toStdString() + "_vocab");
     segIndex_ = quoted(base + "_post_seg");
 }
 
@@ -66,50 +70,167 @@ void VWordIndex::createSchema(sqlite3* db) const
                             "CREATE INDEX " +
                             segIndex_ + " ON " + post_ +
                             "(seg);"
-                            "CREATE TABLE " +
+                            "CREATE TABLE IF NOT EXISTS " +
                             vocab_ + "(word TEXT PRIMARY KEY) WITHOUT ROWID;";
     VSqliteStatement::exec(db, sql.c_str());
 }
 
-void VWordIndex::add(int64_t recId, std::string_view utf8Value)
+VWordIndex::Entry& VWordIndex::entryFor(std::string_view word)
+{
+    const uint64_t h = std::hash<std::string_view>()(word) | 1; // never 0
+    if (slots_.empty())
+        slots_.resize(1 << 16);
+    size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.entry == 0) {
+            entries_.push_back(Entry{std::string(word), 0, {}});
+            s.hash = h;
+            s.entry = uint32_t(entries_.size());
+            if (entries_.size() * 2 > slots_.size()) { // keep the table half empty
+                std::vector<Slot> bigger(slots_.size() * 2);
+                mask = bigger.size() - 1;
+                for (const Slot& o : slots_) {
+                    if (o.entry == 0)
+                        continue;
+                    size_t j = o.hash & mask;
+                    while (bigger[j].entry != 0)
+                        j = (j + 1) & mask;
+                    bigger[j] = o;
+                }
+                slots_.swap(bigger);
+            }
+            return entries_.back();
+        }
+        if (s.hash == h && entries_[s.entry - 1].word == word)
+            return entries_[s.entry - 1];
+    }
+}
+
+void VWordIndex::collect(int64_t recId, std::string_view utf8Value)
 {
     scratch_.clear();
     VTextFold::foldUtf8(utf8Value, scratch_);
     runs_.clear();
     VTextFold::wordRuns(scratch_, runs_);
     for (std::string_view run : runs_) {
-        auto it = pending_.find(run);
-        if (it == pending_.end())
-            it = pending_.emplace(std::string(run), Posting()).first;
-        Posting& p = it->second;
-        if (p.last == recId)
+        Entry& e = entryFor(run);
+        if (e.last == recId)
             continue; // a word twice in one record
-        putVarint(p.bytes, uint64_t(recId - p.last));
-        p.last = recId;
+        putVarint(e.bytes, uint64_t(recId - e.last));
+        e.last = recId;
     }
 }
 
-void VWordIndex::writePending(sqlite3* db, int64_t segment)
+void VWordIndex::collectBatch(const std::string& batch)
 {
-    std::vector<decltype(pending_)::value_type*> sorted;
-    sorted.reserve(pending_.size());
-    for (auto& e : pending_)
+    size_t pos = 0;
+    while (pos < batch.size()) {
+        int64_t id;
+        uint32_t len;
+        std::memcpy(&id, batch.data() + pos, sizeof id);
+        std::memcpy(&len, batch.data() + pos + sizeof id, sizeof len);
+        pos += sizeof id + sizeof len;
+        collect(id, std::string_view(batch.data() + pos, len));
+        pos += len;
+    }
+}
+
+void VWordIndex::add(int64_t recId, std::string_view utf8Value)
+{
+    const auto len = uint32_t(utf8Value.size());
+    batch_.append(reinterpret_cast<const char*>(&recId), sizeof recId);
+    batch_.append(reinterpret_cast<const char*>(&len), sizeof len);
+    batch_.append(utf8Value);
+    if (batch_.size() < BatchBytes)
+        return;
+    if (!worker_.joinable())
+        worker_ = std::thread([this] { work(); });
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return queue_.size() < MaxQueuedBatches; });
+    queue_.push_back(std::move(batch_));
+    batch_.clear();
+    wake_.notify_one();
+}
+
+void VWordIndex::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty())
+            return; // stopping
+        std::string batch = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        collectBatch(batch);
+        lock.lock();
+        busy_ = false;
+        done_.notify_all();
+    }
+}
+
+void VWordIndex::drain()
+{
+    if (worker_.joinable()) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    }
+    collectBatch(batch_); // the last, partial batch
+    batch_.clear();
+}
+
+VWordIndex::~VWordIndex()
+{
+    if (worker_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            queue_.clear();
+        }
+        wake_.notify_one();
+        worker_.join();
+    }
+}
+
+void VWordIndex::clearPending()
+{
+    drain();
+    entries_.clear();
+    slots_.clear();
+}
+
+void VWordIndex::writePending(sqlite3* db, int64_t segment, std::vector<std::string>& words)
+{
+    drain();
+    std::vector<const Entry*> sorted;
+    sorted.reserve(entries_.size());
+    for (const Entry& e : entries_)
         sorted.push_back(&e);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const auto* a, const auto* b) { return a->first < b->first; });
+    std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) { return a->word < b->word; });
     VSqliteStatement ins(db, "INSERT INTO " + post_ + "(word, seg, ids) VALUES(?1, ?2, ?3)");
-    VSqliteStatement voc(db, "INSERT OR IGNORE INTO " + vocab_ + "(word) VALUES(?1)");
-    for (const auto* e : sorted) {
-        ins.bindText(1, e->first);
+    words.reserve(words.size() + sorted.size());
+    for (const Entry* e : sorted) {
+        ins.bindStaticText(1, e->word);
         ins.bindInt(2, segment);
-        ins.bindBlob(3, e->second.bytes);
+        ins.bindStaticBlob(3, e->bytes);
         ins.step();
         ins.reset();
-        voc.bindText(1, e->first);
+        words.push_back(e->word);
+    }
+    entries_.clear();
+    slots_.clear();
+}
+
+void VWordIndex::addToVocabulary(sqlite3* db, const std::vector<std::string>& words) const
+{
+    VSqliteStatement voc(db, "INSERT OR IGNORE INTO " + vocab_ + "(word) VALUES(?1)");
+    for (const std::string& w : words) {
+        voc.bindStaticText(1, w);
         voc.step();
         voc.reset();
     }
-    pending_.clear();
 }
 
 void VWordIndex::dropSegment(sqlite3* db, int64_t segment) const

@@ -1,14 +1,23 @@
 #pragma once
 // The word index of one field (see VDataBase.h, "Word indexes"): the postings of the word runs of
-// the field's folded text per segment, and the vocabulary of every run seen. Records added in a
+// the field's folded text per segment, and the vocabulary of every run seen (shared by the table's
+// word-indexed fields). Records added in a
 // transaction are collected here (pending) and written as one segment when it commits.
+//
+// Collecting is done by a worker thread of the index, batch by batch, so that a bulk insert does
+// not wait for the folding and counting of its words: add() only copies the text into the current
+// batch. The worker touches nothing but the pending table; every use of that table first waits for
+// the worker to finish what was handed to it (drain).
 
 #include <QString>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -16,6 +25,9 @@ struct sqlite3;
 class VWordIndex {
 public:
     VWordIndex(const QString& table, const QString& field);
+    ~VWordIndex();
+    VWordIndex(const VWordIndex&) = delete;
+    VWordIndex& operator=(const VWordIndex&) = delete;
 
     // The SQL names of the two tables (quoted).
     const std::string& postTable() const { return post_; }
@@ -24,9 +36,11 @@ public:
 
     // Pending postings. Records must come in increasing RecID order.
     void add(int64_t recId, std::string_view utf8Value);
-    bool hasPending() const { return !pending_.empty(); }
-    void writePending(sqlite3* db, int64_t segment);
-    void clearPending() { pending_.clear(); }
+    // Writes the pending postings as the segment and appends their words, sorted, to `words`.
+    void writePending(sqlite3* db, int64_t segment, std::vector<std::string>& words);
+    // Adds sorted words to the vocabulary (one for all word-indexed fields of a table).
+    void addToVocabulary(sqlite3* db, const std::vector<std::string>& words) const;
+    void clearPending();
     void dropSegment(sqlite3* db, int64_t segment) const;
     void clearVocabulary(sqlite3* db) const;
 
@@ -52,22 +66,36 @@ private:
     // The records holding a word that matches the run; nothing when too many words do.
     std::optional<std::vector<int64_t>> lookup(sqlite3* db, std::string_view run, Match how) const;
 
-    struct Posting {
+    // The pending postings: an open-addressing table of word -> entry, the entries in order of
+    // first appearance (a flat layout: a million records add many millions of words).
+    struct Entry {
+        std::string word;
         int64_t last = 0;
-        std::string bytes; // varint deltas
+        std::string bytes; // varint deltas of the RecIDs
     };
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t entry = 0; // index + 1; 0 = empty
     };
-    struct Eq {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const { return a == b; }
-    };
+    Entry& entryFor(std::string_view word);
+    void collect(int64_t recId, std::string_view utf8Value);
+    void collectBatch(const std::string& batch);
+    void drain();
+    void work();
+
     std::string post_;
     std::string vocab_;
     std::string segIndex_;
-    std::unordered_map<std::string, Posting, Hash, Eq> pending_;
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
     std::string scratch_;
     std::vector<std::string_view> runs_;
+
+    // Batches: records as [RecID, 8 bytes][length, 4 bytes][UTF-8 text].
+    std::string batch_;
+    std::deque<std::string> queue_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    bool busy_ = false, stop_ = false;
+    std::thread worker_;
 };
