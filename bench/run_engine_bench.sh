@@ -6,6 +6,6 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON >/dev/null
-cmake --build "$top/build/bench" -j16 --target quorvel_bench
+cmake --build "$top/build/bench" -j16 --target quorvel_engine_bench
 cd "$top/build/bench"
-exec ./bench/quorvel_bench --work "$top/build/bench/work" "$@"
+exec ./bench/quorvel_engine_bench --work "$top/build/bench/work" "$@"

@@ -16,8 +16,8 @@ QString displayName(const QString& fileName)
 
 BooksTable::BooksTable(VDataBase* db) : VBaseObject(db, QStringLiteral("books"))
 {
-    bookName = new VVarChar(this, QStringLiteral("bookName"), 50, QStringLiteral("English"));
-    fileName = new VVarChar(this, QStringLiteral("fileName"), 50, QStringLiteral("English"));
+    bookName = new VVarChar(this, QStringLiteral("bookName"), nameLength, QStringLiteral("English"));
+    fileName = new VVarChar(this, QStringLiteral("fileName"), nameLength, QStringLiteral("English"));
     modifyDate = new VDateTime(this, QStringLiteral("modifyDate"));
 }
 

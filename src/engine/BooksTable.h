@@ -23,6 +23,8 @@ public:
     // exist), then, when other books exist, the divider "-" (id -1) and the others by name.
     void getList(QStringList& names, QList<int>& ids);
 
+    static constexpr int nameLength = 50; // of bookName and fileName
+
     VVarChar* bookName;
     VVarChar* fileName;
     VDateTime* modifyDate;

@@ -8,6 +8,7 @@
 #include "core/AppLink.h"
 #include "core/Globals.h"
 #include "platform/Settings.h"
+#include "platform/Seams.h"
 #include "platform/SharedWindow.h"
 #include "platform/db/VCursor.h"
 
@@ -27,8 +28,17 @@ std::optional<qint64> bookCount(EIdb& db)
 
 bool isDictionaryFile(const FolderItem& item)
 {
-    return !item.isFolder() && item.isReadable() &&
-           item.name().endsWith(QStringLiteral(".tsv"), Qt::CaseInsensitive);
+    if (item.isFolder() || !item.isReadable() ||
+        !item.name().endsWith(QStringLiteral(".tsv"), Qt::CaseInsensitive))
+        return false;
+    // A book is found again by its file name: a name the books table cannot hold whole would
+    // be imported anew, and its book removed, at every start.
+    if (item.name().size() > BooksTable::nameLength) {
+        platform::console(item.path() + QStringLiteral(": not imported: the file name is longer than ") +
+                          QString::number(BooksTable::nameLength) + QStringLiteral(" characters"));
+        return false;
+    }
+    return true;
 }
 
 } // namespace

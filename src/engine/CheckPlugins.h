@@ -4,7 +4,9 @@
 // missing, unreadable or empty it says so and asks the application to quit.
 //
 // The folder is the setting "DictionaryFiles" when it is set, else "Dictionary Files" beside
-// the executable.
+// the executable. A dictionary file is a readable file whose name ends in ".tsv" (any case);
+// one whose name is longer than the books table keeps (50 characters) is left out, with a line
+// on the console.
 
 #include "platform/FolderItem.h"
 #include "platform/Thread.h"

@@ -116,6 +116,7 @@ TEST_F(Import, AMissingOrEmptyFolderSaysSoAndQuits)
 
 TEST_F(Import, FilesThatAreNotDictionariesAreSkipped)
 {
+    static const char elfHeader[] = "\x7F" "ELF\x02\x01\x01\0\0\0\t\0\0\x03\0>\0\x01\0\0\0";
     const struct {
         const char* name;
         QByteArray bytes;
@@ -123,7 +124,7 @@ TEST_F(Import, FilesThatAreNotDictionariesAreSkipped)
     } cases[] = {
         {"long.tsv", QByteArray(700, 'x') + "\tlong\n", -1},
         {"notabs.tsv", "one line\nanother line\nword\tpalabra\n", -1},
-        {"binary.tsv", QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\t\0\0\x03\0>\0\x01\0\0\0", 24) +
+        {"binary.tsv", QByteArray(elfHeader, sizeof elfHeader - 1) +
                            QByteArray(5000, '\0') + "\n\xFF\xFE\t\x01\n", -1},
         {"empty.tsv", "", -1},
         {"emptyfirst.tsv", "\nword\tpalabra\nother\totra\n", 2},
@@ -187,11 +188,20 @@ TEST_F(Import, BadInputIsImportedAsWellAsItCanBe)
     EXPECT_EQ(cut[2], QString(100, 'h') + "|" + QString(255, 't') + "|" + QString(255, 'x'));
     EXPECT_FALSE(console.isEmpty());
 
-    // Names with an apostrophe or a backslash are found again at the next start.
+    // Names with an apostrophe or a backslash are found again at the next start, and a name
+    // longer than the books table keeps is left out rather than imported at every start.
+    const QString longName = QString(47, 'n') + ".tsv";
+    writeDictionary(longName, "word\tpalabra\n");
     const int entriesBefore = entryCount();
-    restart();
-    runScan();
-    EXPECT_EQ(entryCount(), entriesBefore);
+    const int booksBefore = bookCount();
+    for (int start = 0; start < 2; ++start) {
+        console.clear();
+        restart();
+        runScan();
+        EXPECT_EQ(entryCount(), entriesBefore);
+        EXPECT_EQ(bookCount(), booksBefore);
+        EXPECT_EQ(console.filter(longName).size(), 1);
+    }
 }
 
 TEST_F(Import, TheSheetCountsItsTasksAndClosesAfterTheLast)
@@ -267,7 +277,7 @@ class ImportKill : public ImportFixture {};
 TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
 {
     QByteArray big;
-    for (int i = 0; i < 300000; ++i)
+    for (int i = 0; i < 30000; ++i)
         big += "word" + QByteArray::number(i) + "\tpalabra " + QByteArray::number(i) + "\n";
 
     for (bool changed : {false, true}) {
@@ -287,13 +297,14 @@ TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
                     {"--gtest_filter=ImportKillChild.ImportsUntilKilled"});
         ASSERT_TRUE(child.waitForStarted());
         // The import's transaction spills its pages into the write-ahead log long before its
-        // commit: a log of some megabytes means the child is in the middle of the file.
+        // commit (its pages outgrow the cache): a log of half a megabyte means the child is in
+        // the middle of the file.
         QByteArray out;
         ASSERT_TRUE(testsupport::runUntil(
             [&] {
                 child.waitForReadyRead(5);
                 out += child.readAllStandardOutput();
-                return QFileInfo(dbPath() + "-wal").size() > 4 * 1024 * 1024 ||
+                return QFileInfo(dbPath() + "-wal").size() > 512 * 1024 ||
                        child.state() == QProcess::NotRunning;
             },
             120000));
@@ -306,7 +317,7 @@ TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
 
         new BuildDB(win.get(), FolderItem(file), false);
         waitForImports();
-        EXPECT_EQ(books(), QStringList{"Big.tsv: Big 300000"});
+        EXPECT_EQ(books(), QStringList{"Big.tsv: Big 30000"});
         closeDatabase();
         QFile::remove(dbPath());
         openDatabase();

@@ -167,6 +167,15 @@ TEST_F(Lookup, LayoutOfTranslationsDividersAndTags)
                                    "  apple\r\t    \r\t    [B]");
 }
 
+TEST_F(Lookup, TheAcronymsBookShowsItsNameWithAPrecomposedAccent)
+{
+    // File names may carry the accent decomposed (o and a combining acute accent), which the
+    // single-byte result text cannot hold; the tag then gets the set's own ó.
+    importFile(QString::fromUtf8("Acro\xCC\x81nimos y Abreviaturas.tsv"), "ONU\tOrganización\n");
+    ASSERT_TRUE(win->lookUp("onu", Begin));
+    EXPECT_TRUE(win->resultText.endsWith("\r\t    [Acr\xF3nimos y Abreviaturas]"));
+}
+
 TEST_F(Lookup, TheCounterShowsAtMost120)
 {
     QByteArray many;
