@@ -3,6 +3,7 @@
 #include "core/AppTypeConst.h"
 #include "core/Globals.h"
 #include "core/QuorvelPrefs.h"
+#include "engine/CheckPlugins.h"
 #include "engine/MainWindowLink.h"
 #include "platform/Exceptions.h"
 #include "platform/FileTypes.h"
@@ -22,14 +23,9 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QStandardPaths>
+#include <QThread>
 #include <QWidget>
 #include <vector>
-
-// The folder scan comes with the engine; until the engine is merged here the start-up skips it.
-#if __has_include("engine/CheckPlugins.h")
-#include "engine/CheckPlugins.h"
-#define QUORVEL_HAS_SCAN 1
-#endif
 
 namespace {
 
@@ -47,7 +43,7 @@ std::shared_ptr<SpeechMBS> makeSpeechService()
 
 } // namespace
 
-App::App()
+App::App() : engineInit(&VDataBase::Init)
 {
     menu_ = std::make_unique<Menu>();
     menu_->setApplicationTarget(this);
@@ -65,9 +61,7 @@ App::App()
 
 App::~App()
 {
-#ifdef QUORVEL_HAS_SCAN
-    delete scan_;
-#endif
+    scan_.reset();
     CheckTimer.reset();
     if (AppLink::current() == this)
         AppLink::setCurrent(nullptr);
@@ -144,7 +138,7 @@ void App::openSteps()
 
     // 5-6: the base colours; the database engine.
     Globals::setBaseColors();
-    const int engineResult = VDataBase::Init(kEngineCacheSize);
+    const int engineResult = engineInit(kEngineCacheSize);
     if (engineResult != 0) {
         showMessageBox(QStringLiteral("Sorry, Valentina was not initialized."),
                        QStringLiteral("Please try to open the application again. (") +
@@ -216,10 +210,8 @@ void App::openSteps()
     }
 
     // 18: the scan of the "Dictionary Files" folder and the imports.
-#ifdef QUORVEL_HAS_SCAN
-    scan_ = new CheckPlugins(main);
+    scan_ = std::make_unique<CheckPlugins>(main);
     scan_->Run();
-#endif
 
     // 19: the update scheduler.
     if (hooks.makeCheckTimer) {
@@ -325,7 +317,10 @@ void App::doQuit()
                           QString::fromUtf8(e.what()));
     }
     quitDone_ = true;
-    QCoreApplication::exit(0);
+    // Only a running event loop is told to end: told with none running, Qt would end every
+    // event loop started later at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void App::Close()
