@@ -3,7 +3,7 @@
 // queries with the sqlite3 shell on a plain table, and prints each figure with its ratio to that
 // baseline and the goal it is measured against.
 //
-//   quorvel_bench [--entries N] [--work FOLDER]
+//   quorvel_bench [--entries N] [--work FOLDER] [--import-only]
 
 #include "engine_generator.h"
 
@@ -148,7 +148,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int entries = 1000000;
+    bool importOnly = false;
     QString work = QDir::currentPath() + "/bench_work";
+    for (int i = 1; i < argc; ++i)
+        importOnly = importOnly || QString(argv[i]) == "--import-only";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (QString(argv[i]) == "--entries")
             entries = QString(argv[i + 1]).toInt();
@@ -171,7 +174,8 @@ int main(int argc, char** argv)
     auto db = std::make_unique<EIdb>(FolderItem(work + "/dictionary_02.vdb"));
     BenchWindow win(db.get());
 
-    // Our import, through the import thread, up to its commit.
+    // Our import, through the import thread, up to its commit. With --import-only the run ends
+    // there (for profiling the import).
     const long memoryBefore = peakMemoryKB();
     clock.restart();
     new BuildDB(&win, FolderItem(tsv), true);
@@ -180,6 +184,10 @@ int main(int argc, char** argv)
     const long memoryPeak = peakMemoryKB();
     platform::waitUntil([&] { return !win.search.isRunning(); });
     const long imported = db->dic->RecordCount();
+    if (importOnly) {
+        std::printf("imported %ld entries in %.2f s\n", imported, importSeconds);
+        return 0;
+    }
 
     // The shell's plain import of the same file.
     const QString plainDb = work + "/plain.sqlite";
@@ -219,20 +227,16 @@ int main(int argc, char** argv)
             win.search.Run();
             platform::waitUntil([&] { return !win.search.isRunning(); });
             ours.push_back(t.nsecsElapsed() / 1e6);
-            script += "SELECT count(*) FROM d WHERE " +
-                      QString(kind.shellCondition).arg(sqlString(term)) + ";\n";
-            script += "SELECT original, translated FROM d WHERE " +
+            // Like a lookup: the number of matches and the first 120 in order, in one query.
+            script += "SELECT count(*) OVER (), original, translated FROM d WHERE " +
                       QString(kind.shellCondition).arg(sqlString(term)) +
                       " ORDER BY original LIMIT 120;\n";
         }
         const QString out = runShell(plainDb, script);
         std::vector<double> shell;
         auto it = QRegularExpression("Run Time: real ([0-9.]+)").globalMatch(out);
-        std::vector<double> times;
         while (it.hasNext())
-            times.push_back(it.next().captured(1).toDouble() * 1000);
-        for (std::size_t i = 0; i + 1 < times.size(); i += 2)
-            shell.push_back(times[i] + times[i + 1]);
+            shell.push_back(it.next().captured(1).toDouble() * 1000);
         const std::string what = std::string("lookup ") + kind.name + ", median";
         const std::string goal = "<= " + std::to_string(int(kind.goalMs)) + " ms";
         line(what.c_str(), median(ours), shell.empty() ? 0 : median(shell), "ms", goal.c_str());

@@ -36,7 +36,11 @@ public:
 
 protected:
     // The sheet closes only when its last task ends: Escape does not close it.
-    void reject() override {}
+    void reject() override
+    {
+        if (openers == 0)
+            QDialog::reject();
+    }
 
 private:
     void CreateControls();

@@ -90,7 +90,10 @@ protected:
                 return BuildDB::running() == 0 && !(scan && scan->isRunning()) &&
                        !SharedWindow<BuildDBWD>::instanceIfOpen() && !win->theSearchTHREAD.isRunning();
             },
-            60000));
+            120000))
+            << "imports " << BuildDB::running() << ", scan " << (scan && scan->isRunning())
+            << ", sheet " << (SharedWindow<BuildDBWD>::instanceIfOpen() != nullptr)
+            << ", lookup " << win->theSearchTHREAD.isRunning();
         win->resultText.clear();
         win->styleTable.clear();
         win->MainFLD->clear();

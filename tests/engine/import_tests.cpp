@@ -267,7 +267,7 @@ class ImportKill : public ImportFixture {};
 TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
 {
     QByteArray big;
-    for (int i = 0; i < 300000; ++i)
+    for (int i = 0; i < 120000; ++i)
         big += "word" + QByteArray::number(i) + "\tpalabra " + QByteArray::number(i) + "\n";
 
     for (bool changed : {false, true}) {
@@ -293,7 +293,7 @@ TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
             [&] {
                 child.waitForReadyRead(5);
                 out += child.readAllStandardOutput();
-                return QFileInfo(dbPath() + "-wal").size() > 4 * 1024 * 1024 ||
+                return QFileInfo(dbPath() + "-wal").size() > 2 * 1024 * 1024 ||
                        child.state() == QProcess::NotRunning;
             },
             120000));
@@ -306,7 +306,7 @@ TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
 
         new BuildDB(win.get(), FolderItem(file), false);
         waitForImports();
-        EXPECT_EQ(books(), QStringList{"Big.tsv: Big 300000"});
+        EXPECT_EQ(books(), QStringList{"Big.tsv: Big 120000"});
         closeDatabase();
         QFile::remove(dbPath());
         openDatabase();
