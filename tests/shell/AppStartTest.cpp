@@ -16,9 +16,11 @@
 #include "shell/EISplashScreenWD.h"
 #include "shell/Menu.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -140,7 +142,14 @@ TEST_F(AppStartTest, AFirstRunStoresTheFirstRunValues)
     EXPECT_FALSE(menu.item("MENURecentsRecentItem", 0)->Visible());
     EXPECT_TRUE(dialogs.requests.isEmpty());
 
-    quit();
+    // Ctrl+Q in the main window quits, through the main window's close.
+    MainWindow* main = SharedWindow<MainWindow>::instanceIfOpen();
+    ASSERT_NE(main, nullptr);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(runUntil([this] { return app->hasQuit(); }));
+    EXPECT_EQ(SharedWindow<MainWindow>::instanceIfOpen(), nullptr);
     QuorvelPrefs written(preferencesFile(), "684");
     EXPECT_EQ(written.getStrValue("MainWDTextFont"), "Baskerville");
     EXPECT_TRUE(written.getBoolValue("update510"));
