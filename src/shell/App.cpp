@@ -18,10 +18,9 @@
 #include "shell/Menu.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
 #include <QDateTime>
 #include <QEvent>
+#include <QImage>
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
@@ -127,7 +126,7 @@ void App::Open()
 void App::openSteps()
 {
     // 1-3: the build constants, the application name in the menus, the hidden Recents element.
-    AppTypePtr = std::make_unique<AppTypeConst>();
+    AppType();
     menu_->item(QStringLiteral("MENUAppleAboutThisApplication"))
         ->setText(AppTypePtr->addAppName(QStringLiteral("About %a")));
     menu_->item(QStringLiteral("MENUFileQuit"))->setText(AppTypePtr->addAppName(QStringLiteral("Quit %a")));
@@ -154,15 +153,16 @@ void App::openSteps()
     const QPixmap mask = AppIconMask();
     if (icon.isNull() || mask.isNull())
         throw NilObjectException(QStringLiteral("the application icon or its mask is missing"));
-    QImage alpha(icon.size(), QImage::Format_Grayscale8);
-    alpha.fill(Qt::black);
-    {
-        QPainter painter(&alpha);
-        painter.drawPixmap(0, 0, mask);
-    }
-    alpha.invertPixels();
+    const QImage maskImage = mask.toImage().convertToFormat(QImage::Format_Grayscale8);
     QImage masked = icon.toImage().convertToFormat(QImage::Format_ARGB32);
-    masked.setAlphaChannel(alpha);
+    for (int y = 0; y < masked.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
+        for (int x = 0; x < masked.width(); ++x) {
+            const bool covered = x < maskImage.width() && y < maskImage.height();
+            const int opacity = covered ? 255 - maskImage.constScanLine(y)[x] : 255;
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), opacity);
+        }
+    }
     appIcon_ = QPixmap::fromImage(masked);
     QApplication::setWindowIcon(appIcon_);
 
@@ -243,7 +243,7 @@ void App::makeDataFolder()
     // A folder that cannot be made because a file stands in its place: the file is set aside.
     auto makeFolder = [this](const FolderItem& folder) {
         if (folder.exists() && !folder.isFolder()) {
-            setAsideNames_ << setAside(folder).name();
+            setAsideNames_ << setAside(folder).path();
             preferencesReset_ = true;
         }
         if (!folder.exists()) {
@@ -275,7 +275,7 @@ void App::openPreferences()
         prefsPtr = std::make_unique<QuorvelPrefs>(file, QStringLiteral("684"));
     } catch (const UnsupportedFormatException&) {
         // A file that is not a preferences file is kept beside the new one.
-        setAsideNames_ << setAside(file).name();
+        setAsideNames_ << setAside(file).path();
         preferencesReset_ = true;
         prefsPtr = std::make_unique<QuorvelPrefs>(file, QStringLiteral("684"));
     }
@@ -289,9 +289,8 @@ void App::tellPreferencesReset()
                                      "cannot be kept.")
                           .arg(EIFolder.path());
     else
-        informative = QStringLiteral("What could not be used was kept as \"%1\" in \"%2\".")
-                          .arg(setAsideNames_.join(QStringLiteral("\", \"")),
-                               EIFolder.parent().path());
+        informative = QStringLiteral("What could not be used was kept as \"%1\".")
+                          .arg(setAsideNames_.join(QStringLiteral("\", \"")));
     showMessageBox(QStringLiteral("Your preferences were reset."), informative, 1, QString());
 }
 

@@ -135,7 +135,7 @@ private:
     bool engineStarted_ = false;
     bool quitRequested_ = false;
     bool quitDone_ = false;
-    QStringList setAsideNames_; // what this start set aside, for the note to the user
+    QStringList setAsideNames_; // paths of what this start set aside, for the note to the user
     bool preferencesReset_ = false;
     QPixmap appIconMask_, appIcon_, splash_;
     bool appIconMaskLoaded_ = false, appIconLoaded_ = false, splashLoaded_ = false;

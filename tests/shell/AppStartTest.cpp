@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -135,6 +136,16 @@ TEST_F(AppStartTest, AFirstRunStoresTheFirstRunValues)
     EXPECT_FALSE(app->update510TMP());
     EXPECT_TRUE(dataFolder().isFolder());
     EXPECT_EQ(SharedWindow<EISplashScreenWD>::instanceIfOpen(), nullptr);
+
+    // The application icon took its mask: black opaque, white clear.
+    const QImage icon = app->AppIcon().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage mask = app->AppIconMask().toImage().convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(icon.size(), mask.size());
+    int mismatches = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            mismatches += std::abs(qAlpha(icon.pixel(x, y)) - (255 - qGray(mask.pixel(x, y)))) > 1;
+    EXPECT_EQ(mismatches, 0);
 
     Menu& menu = app->menuBar();
     EXPECT_EQ(menu.item("MENUFileQuit")->Text(), "Quit English-Spanish Dictionary");
