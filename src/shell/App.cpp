@@ -417,12 +417,12 @@ bool App::HandleAppleEvent(QEvent*, const QString& eventClass, const QString& ev
 
 bool App::eventFilter(QObject* watched, QEvent* event)
 {
-    // The appearance changed: Qt's palette or theme change, passed on as the class "appr" with
-    // the Appearance Manager's event ids ("thme" for the appearance, "sysf" for the font).
+    // The appearance changed: Qt's palette change (which a change of the desktop's theme brings)
+    // or font change, passed on as the class "appr" with the Appearance Manager's event ids
+    // ("thme" for the appearance, "sysf" for the system font).
     if (watched == qApp) {
         switch (event->type()) {
         case QEvent::ApplicationPaletteChange:
-        case QEvent::ThemeChange:
             HandleAppleEvent(event, QStringLiteral("appr"), QStringLiteral("thme"));
             break;
         case QEvent::ApplicationFontChange:
