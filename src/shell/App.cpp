@@ -3,6 +3,7 @@
 #include "core/AppTypeConst.h"
 #include "core/Globals.h"
 #include "core/QuorvelPrefs.h"
+#include "engine/CheckPlugins.h"
 #include "engine/MainWindowLink.h"
 #include "platform/Exceptions.h"
 #include "platform/FileTypes.h"
@@ -17,19 +18,13 @@
 #include "shell/Menu.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
 #include <QDateTime>
 #include <QEvent>
+#include <QImage>
 #include <QStandardPaths>
+#include <QThread>
 #include <QWidget>
 #include <vector>
-
-// The folder scan comes with the engine; until the engine is merged here the start-up skips it.
-#if __has_include("engine/CheckPlugins.h")
-#include "engine/CheckPlugins.h"
-#define QUORVEL_HAS_SCAN 1
-#endif
 
 namespace {
 
@@ -47,7 +42,7 @@ std::shared_ptr<SpeechMBS> makeSpeechService()
 
 } // namespace
 
-App::App()
+App::App() : engineInit(&VDataBase::Init)
 {
     menu_ = std::make_unique<Menu>();
     menu_->setApplicationTarget(this);
@@ -65,9 +60,7 @@ App::App()
 
 App::~App()
 {
-#ifdef QUORVEL_HAS_SCAN
-    delete scan_;
-#endif
+    scan_.reset();
     CheckTimer.reset();
     if (AppLink::current() == this)
         AppLink::setCurrent(nullptr);
@@ -133,7 +126,7 @@ void App::Open()
 void App::openSteps()
 {
     // 1-3: the build constants, the application name in the menus, the hidden Recents element.
-    AppTypePtr = std::make_unique<AppTypeConst>();
+    AppType();
     menu_->item(QStringLiteral("MENUAppleAboutThisApplication"))
         ->setText(AppTypePtr->addAppName(QStringLiteral("About %a")));
     menu_->item(QStringLiteral("MENUFileQuit"))->setText(AppTypePtr->addAppName(QStringLiteral("Quit %a")));
@@ -144,7 +137,7 @@ void App::openSteps()
 
     // 5-6: the base colours; the database engine.
     Globals::setBaseColors();
-    const int engineResult = VDataBase::Init(kEngineCacheSize);
+    const int engineResult = engineInit(kEngineCacheSize);
     if (engineResult != 0) {
         showMessageBox(QStringLiteral("Sorry, Valentina was not initialized."),
                        QStringLiteral("Please try to open the application again. (") +
@@ -160,15 +153,16 @@ void App::openSteps()
     const QPixmap mask = AppIconMask();
     if (icon.isNull() || mask.isNull())
         throw NilObjectException(QStringLiteral("the application icon or its mask is missing"));
-    QImage alpha(icon.size(), QImage::Format_Grayscale8);
-    alpha.fill(Qt::black);
-    {
-        QPainter painter(&alpha);
-        painter.drawPixmap(0, 0, mask);
-    }
-    alpha.invertPixels();
+    const QImage maskImage = mask.toImage().convertToFormat(QImage::Format_Grayscale8);
     QImage masked = icon.toImage().convertToFormat(QImage::Format_ARGB32);
-    masked.setAlphaChannel(alpha);
+    for (int y = 0; y < masked.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
+        for (int x = 0; x < masked.width(); ++x) {
+            const bool covered = x < maskImage.width() && y < maskImage.height();
+            const int opacity = covered ? 255 - maskImage.constScanLine(y)[x] : 255;
+            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), opacity);
+        }
+    }
     appIcon_ = QPixmap::fromImage(masked);
     QApplication::setWindowIcon(appIcon_);
 
@@ -216,10 +210,8 @@ void App::openSteps()
     }
 
     // 18: the scan of the "Dictionary Files" folder and the imports.
-#ifdef QUORVEL_HAS_SCAN
-    scan_ = new CheckPlugins(main);
+    scan_ = std::make_unique<CheckPlugins>(main);
     scan_->Run();
-#endif
 
     // 19: the update scheduler.
     if (hooks.makeCheckTimer) {
@@ -251,7 +243,7 @@ void App::makeDataFolder()
     // A folder that cannot be made because a file stands in its place: the file is set aside.
     auto makeFolder = [this](const FolderItem& folder) {
         if (folder.exists() && !folder.isFolder()) {
-            setAsideNames_ << setAside(folder).name();
+            setAsideNames_ << setAside(folder).path();
             preferencesReset_ = true;
         }
         if (!folder.exists()) {
@@ -283,7 +275,7 @@ void App::openPreferences()
         prefsPtr = std::make_unique<QuorvelPrefs>(file, QStringLiteral("684"));
     } catch (const UnsupportedFormatException&) {
         // A file that is not a preferences file is kept beside the new one.
-        setAsideNames_ << setAside(file).name();
+        setAsideNames_ << setAside(file).path();
         preferencesReset_ = true;
         prefsPtr = std::make_unique<QuorvelPrefs>(file, QStringLiteral("684"));
     }
@@ -297,9 +289,8 @@ void App::tellPreferencesReset()
                                      "cannot be kept.")
                           .arg(EIFolder.path());
     else
-        informative = QStringLiteral("What could not be used was kept as \"%1\" in \"%2\".")
-                          .arg(setAsideNames_.join(QStringLiteral("\", \"")),
-                               EIFolder.parent().path());
+        informative = QStringLiteral("What could not be used was kept as \"%1\".")
+                          .arg(setAsideNames_.join(QStringLiteral("\", \"")));
     showMessageBox(QStringLiteral("Your preferences were reset."), informative, 1, QString());
 }
 
@@ -325,7 +316,10 @@ void App::doQuit()
                           QString::fromUtf8(e.what()));
     }
     quitDone_ = true;
-    QCoreApplication::exit(0);
+    // Only a running event loop is told to end: told with none running, Qt would end every
+    // event loop started later at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void App::Close()
@@ -423,12 +417,12 @@ bool App::HandleAppleEvent(QEvent*, const QString& eventClass, const QString& ev
 
 bool App::eventFilter(QObject* watched, QEvent* event)
 {
-    // The appearance changed: Qt's palette or theme change, passed on as the class "appr" with
-    // the Appearance Manager's event ids ("thme" for the appearance, "sysf" for the font).
+    // The appearance changed: Qt's palette change (which a change of the desktop's theme brings)
+    // or font change, passed on as the class "appr" with the Appearance Manager's event ids
+    // ("thme" for the appearance, "sysf" for the system font).
     if (watched == qApp) {
         switch (event->type()) {
         case QEvent::ApplicationPaletteChange:
-        case QEvent::ThemeChange:
             HandleAppleEvent(event, QStringLiteral("appr"), QStringLiteral("thme"));
             break;
         case QEvent::ApplicationFontChange:

@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QPixmap>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -52,6 +53,11 @@ public:
     static App* instance();
 
     Hooks hooks;
+
+    // The database engine's start (VDataBase::Init, the design's ValentinaInit): 0 when it
+    // started, else the engine's code. Nothing on this system makes the real one fail, so a test
+    // of that road puts a failing one in its place.
+    std::function<int(int64_t cacheSizeBytes)> engineInit;
 
     // Start-up after the file types are registered: the Open handler, then (unless the
     // application is quitting already, as when the engine did not start) the binding of the
@@ -95,6 +101,8 @@ public:
     void bindMenuHandlers();
 
     Menu& menuBar() const { return *menu_; }
+    // The folder scan this start began (none before its step 18).
+    CheckPlugins* folderScan() const { return scan_.get(); }
 
     // The application's pictures, each loaded at its first use and kept; a null picture when
     // the resource is missing.
@@ -123,11 +131,11 @@ private:
     QPixmap picture(QPixmap& kept, bool& loaded, int number);
 
     std::unique_ptr<Menu> menu_;
-    CheckPlugins* scan_ = nullptr; // owned
+    std::unique_ptr<CheckPlugins> scan_;
     bool engineStarted_ = false;
     bool quitRequested_ = false;
     bool quitDone_ = false;
-    QStringList setAsideNames_; // what this start set aside, for the note to the user
+    QStringList setAsideNames_; // paths of what this start set aside, for the note to the user
     bool preferencesReset_ = false;
     QPixmap appIconMask_, appIcon_, splash_;
     bool appIconMaskLoaded_ = false, appIconLoaded_ = false, splashLoaded_ = false;
