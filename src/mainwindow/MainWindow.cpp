@@ -110,17 +110,16 @@ MainWindow::~MainWindow()
     theSearchTHREAD = nullptr;
 }
 
-QWidget* MainWindow::place(QWidget* w, QWidget* parent, int left, int top, int width, int height,
-                           bool anchorLeft, bool anchorRight)
+void MainWindow::place(QWidget* w, QWidget* parent, int left, int top, int width, int height,
+                       bool anchorLeft, bool anchorRight)
 {
-    // Coordinates are the window's; a control inside another is placed relative to it.
+    // A control inside another is placed relative to it.
     const QPoint origin = parent == content_ ? QPoint() : parent->pos();
     w->setGeometry(left - origin.x(), top - origin.y(), width, height);
     if (anchorRight) {
         const int parentWidth = parent == content_ ? DesignWidth : parent->width();
-        anchors_.push_back({w, left - origin.x(), width, parentWidth, true, anchorLeft});
+        anchors_.push_back({w, left - origin.x(), width, parentWidth, anchorLeft});
     }
-    return w;
 }
 
 void MainWindow::createControls()

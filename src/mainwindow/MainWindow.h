@@ -145,20 +145,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A control that keeps its distance to the left edge, the right edge or both of its parent.
+    // A control that keeps its distance to the right edge of its parent, and to the left edge too
+    // when left is set (it widens with its parent).
     struct Anchor {
         QWidget* widget;
         int designLeft;
         int designWidth;
         int parentDesignWidth;
-        bool right; // anchored to the right edge
-        bool left;  // anchored to the left edge too (it widens)
+        bool left;
     };
 
     void createControls();
     void installMenuHandlers();
-    QWidget* place(QWidget* w, QWidget* parent, int left, int top, int width, int height,
-                   bool anchorLeft, bool anchorRight);
+    // Places a control by the design's window coordinates and records its anchors.
+    void place(QWidget* w, QWidget* parent, int left, int top, int width, int height,
+               bool anchorLeft, bool anchorRight);
     void applyAnchors();
     // Top of a control of controlGROUP in window coordinates.
     int windowTop(const QWidget* groupChild) const;
