@@ -205,6 +205,26 @@ TEST_F(MainWindowTest, LookupsFillResultsCounterAndRecents)
     EXPECT_EQ(win->FoundReally, 1234);
 }
 
+TEST_F(MainWindowTest, FoundCounterTexts)
+{
+    openWindow();
+    struct Case {
+        int displayed, really;
+        const char* text;
+    } cases[] = {
+        {120, 1234, "Found 1,234, displayed 120"},
+        {7, 0, "Found 7"},
+        {0, 5, "Found 5, displayed 0"},
+        {0, 0, "Found 0"},
+    };
+    for (const Case& c : cases) {
+        win->setFound(c.displayed, c.really);
+        EXPECT_EQ(counter(), c.text);
+        EXPECT_EQ(win->FoundDisplayed, c.displayed);
+        EXPECT_EQ(win->FoundReally, c.really);
+    }
+}
+
 TEST_F(MainWindowTest, DictionaryChoiceSetsTheSelection)
 {
     openWindow();
