@@ -256,11 +256,6 @@ void MainWindow::applyAnchors()
     }
 }
 
-int MainWindow::windowTop(const QWidget* groupChild) const
-{
-    return controlGROUP->y() + groupChild->y();
-}
-
 void MainWindow::setWindowTop(QWidget* groupChild, int top)
 {
     groupChild->move(groupChild->x(), top - controlGROUP->y());
@@ -369,11 +364,11 @@ void MainWindow::openDatabase(const FolderItem& file)
 bool MainWindow::CancelClose()
 {
     QuorvelPrefs& p = prefs();
-    const QRect frame = geometry();
+    const QPoint position = geometry().topLeft();
     p.setValue(QStringLiteral("WINheight"), windowHeight());
     p.setValue(QStringLiteral("WINwidth"), windowWidth());
-    p.setValue(QStringLiteral("WINleft"), frame.x());
-    p.setValue(QStringLiteral("WINtop"), frame.y());
+    p.setValue(QStringLiteral("WINleft"), position.x());
+    p.setValue(QStringLiteral("WINtop"), position.y());
     p.setValue(QStringLiteral("MainWDHeight"), ToolbarControl->IsHidden()
                                                    ? windowHeight()
                                                    : windowHeight() - ToolbarControl->height());
@@ -419,20 +414,20 @@ void MainWindow::EnableMenuItems()
     MenuBar* bar = MenuBar::current();
     if (!bar)
         return;
-    const auto enable = [bar](const char* name, bool on) {
-        if (MenuItem* item = bar->item(QLatin1String(name)))
-            if (on)
-                item->setEnabled(true);
-    };
-    enable("MenuEditUndo", !undoDone);
-    enable("MenuFileClose", true);
-    enable("MenuFileVisitUs", true);
-    for (int i = 0; i <= Globals::MenuRecentNum; ++i) {
-        if (MenuItem* item = bar->item(QStringLiteral("MENURecentsRecentItem"), i))
+    const auto enable = [bar](const QString& name, int index = -1) {
+        if (MenuItem* item = bar->item(name, index))
             item->setEnabled(true);
+    };
+    if (!undoDone)
+        enable(QStringLiteral("MenuEditUndo"));
+    enable(QStringLiteral("MenuFileClose"));
+    enable(QStringLiteral("MenuFileVisitUs"));
+    for (int i = 0; i <= Globals::MenuRecentNum; ++i) {
+        enable(QStringLiteral("MENURecentsRecentItem"), i);
         platform::yield();
     }
-    enable("MENURecentsClearRecents", Globals::MenuRecentNum > 0);
+    if (Globals::MenuRecentNum > 0)
+        enable(QStringLiteral("MENURecentsClearRecents"));
 }
 
 bool MainWindow::MenuEditUndo_Action()

@@ -161,8 +161,7 @@ private:
     void place(QWidget* w, QWidget* parent, int left, int top, int width, int height,
                bool anchorLeft, bool anchorRight);
     void applyAnchors();
-    // Top of a control of controlGROUP in window coordinates.
-    int windowTop(const QWidget* groupChild) const;
+    // Puts a control of controlGROUP at a top given in window coordinates.
     void setWindowTop(QWidget* groupChild, int top);
     void openDatabase(const FolderItem& file);
     FolderItem startupFile() const;
