@@ -4,8 +4,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libboost-context-dev libsqlite3-dev sqlite3 libpcre2-dev
-  libespeak-ng-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core xvfb xauth xdotool x11-utils dict-freedict-eng-spa dictzip
+  libespeak-ng-dev libpcaudio-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core xvfb xauth xdotool x11-utils dict-freedict-eng-spa dictzip python3 wspanish
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,7 @@
 
 class QuorvelPrefs;
 class AppTypeConst;
+class SpeechMBS;
 
 class AppLink {
 public:
@@ -25,6 +26,8 @@ public:
     // keeps the standard button.
     virtual void showMessageBox(const QString& message, const QString& informative, int kind,
                                 const QString& button) = 0;
+    // App.theSpeech: the speech service; none when speech is unavailable (and by default).
+    virtual SpeechMBS* theSpeech() { return nullptr; }
     // Asks the application to quit (closes the main window through its CancelClose and Close).
     virtual void quit() = 0;
 

@@ -1,6 +1,9 @@
 #include "Globals.h"
 
+#include "AppLink.h"
+#include "platform/SpeechMBS.h"
 #include "platform/Thread.h"
+#include "platform/VoiceMBS.h"
 
 #include <QComboBox>
 #include <cmath>
@@ -40,6 +43,21 @@ void FindAllMatches(RegEx& re, const QByteArray& text, qsizetype start, std::vec
         matches.push_back(std::move(*match));
         platform::yield();
     }
+}
+
+int getVoiceIndex(const std::shared_ptr<VoiceMBS>& voice)
+{
+    AppLink* app = AppLink::current();
+    SpeechMBS* speech = app ? app->theSpeech() : nullptr;
+    if (!voice || !speech)
+        return 0;
+    for (int i = 1; i <= speech->VoiceCount(); ++i) {
+        const std::shared_ptr<VoiceMBS> candidate = speech->Voice(i);
+        if (candidate && candidate->Name().compare(voice->Name(), Qt::CaseInsensitive) == 0)
+            return i;
+        platform::yield();
+    }
+    return 0;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QComboBox;
+class VoiceMBS;
 
 namespace Globals {
 
@@ -37,6 +38,11 @@ QString FormatString(const QString& templateText, const QString& key, const QStr
 // each search starting just after the previous match. An empty match (which no caller's
 // expression makes) moves the next search one character on, so the loop always ends.
 void FindAllMatches(RegEx& re, const QByteArray& text, qsizetype start, std::vector<RegExMatch>& matches);
+
+// The number (from 1) of the speech service's voice whose name equals the voice's, compared
+// without regard to case; 0 when there is none (also for no voice, or no speech service). The
+// service is App.theSpeech (AppLink); its voice count is read afresh at every step.
+int getVoiceIndex(const std::shared_ptr<VoiceMBS>& voice);
 
 // Operations on a pop-up menu's rows of text. SortedInsert keeps the rows in ascending order of
 // a byte-wise comparison of their UTF-8 text (case matters: "Z" before "a") and adds no row

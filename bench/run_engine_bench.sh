@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The engine benchmark: builds an optimised build in build/bench and runs it. It generates a
+# dictionary file of a million entries, imports it through the import thread and times 20
+# lookups of each kind through the lookup thread, next to the sqlite3 shell on a plain table.
+#   bash bench/run_engine_bench.sh [--entries N]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cmake -S "$top" -B "$top/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BENCH=ON >/dev/null
+cmake --build "$top/build/bench" -j16 --target quorvel_engine_bench
+cd "$top/build/bench"
+exec ./bench/quorvel_engine_bench --work "$top/build/bench/work" "$@"

@@ -1,0 +1,32 @@
+#pragma once
+// The table "books": one record per dictionary file, keyed by the file's name.
+
+#include "platform/FolderItem.h"
+#include "platform/Thread.h"
+#include "platform/db/VBaseObject.h"
+#include "platform/db/VDateTime.h"
+#include "platform/db/VVarChar.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class BooksTable : public VBaseObject {
+public:
+    explicit BooksTable(VDataBase* db);
+
+    // Adds the book of file (its name, its display name and its modification date). The caller
+    // holds critical around the call.
+    void add(const FolderItem& file);
+
+    // The book list of the dictionary choice: "Phrase book" and "Main dictionary" (those that
+    // exist), then, when other books exist, the divider "-" (id -1) and the others by name.
+    void getList(QStringList& names, QList<int>& ids);
+
+    static constexpr int nameLength = 50; // of bookName and fileName
+
+    VVarChar* bookName;
+    VVarChar* fileName;
+    VDateTime* modifyDate;
+    CriticalSection critical;
+};

@@ -1,0 +1,83 @@
+#include "BuildDBWD.h"
+
+#include "DicTable.h"
+#include "EIdb.h"
+#include "MainWindowLink.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+BuildDBWD::BuildDBWD()
+{
+    // A sheet without title: a window-modal dialog on the main window, never exec'd.
+    setWindowFlags(Qt::Sheet | Qt::FramelessWindowHint);
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(369, 112);
+    CreateControls();
+}
+
+BuildDBWD::~BuildDBWD() = default;
+
+void BuildDBWD::CreateControls()
+{
+    theProgress = new QProgressBar(this);
+    theProgress->setGeometry(20, 59, 329, 20);
+    theProgress->setValue(0);
+
+    DoingWhatTEXT = new QLabel(QStringLiteral("Creating initial words database..."), this);
+    DoingWhatTEXT->setGeometry(20, 27, 329, 20);
+
+    UpdateRecordsTIMER = new QTimer(this);
+    UpdateRecordsTIMER->setInterval(1000);
+    connect(UpdateRecordsTIMER, &QTimer::timeout, this, &BuildDBWD::UpdateRecordsTIMER_Action);
+
+    NRecordsTEXT = new QLabel(this);
+    NRecordsTEXT->setGeometry(20, 85, 329, 15);
+    QFont small(QStringLiteral("Geneva"));
+    small.setPointSize(10);
+    NRecordsTEXT->setFont(small);
+}
+
+void BuildDBWD::openYou(MainWindowLink* win, const QString& text)
+{
+    if (openers == 0) {
+        DoingWhatTEXT->setText(text);
+        DoingWhatTEXT->repaint();
+        if (QWidget* parent = win->sheetParent())
+            setParent(parent, windowFlags());
+        show();
+        myWin = win;
+        UpdateRecordsTIMER->start();
+    }
+    ++openers;
+    theProgress->setMaximum(theProgress->maximum() + 1);
+    theProgress->repaint();
+}
+
+void BuildDBWD::closeYou()
+{
+    --openers;
+    theProgress->setValue(theProgress->value() + 1);
+    theProgress->repaint();
+    if (openers == 0) {
+        UpdateRecordsTIMER->stop();
+        MainWindowLink* win = myWin;
+        win->updateChooseDictFilePOP();
+        win->FindWordFLD_SetText(QStringLiteral("apple"));
+        win->runSearchThread();
+        // The rebuild hands control to the threads: a task that opened the sheet meanwhile keeps
+        // it open.
+        if (openers == 0)
+            close();
+    }
+}
+
+void BuildDBWD::UpdateRecordsTIMER_Action()
+{
+    if (!myWin || !myWin->theDatabase())
+        return;
+    NRecordsTEXT->setText(QString::number(myWin->theDatabase()->dic->RecordCount()) +
+                          QStringLiteral(" items"));
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The table "Dictionary": one record per entry of a dictionary file.
+
+#include "platform/Thread.h"
+#include "platform/db/VBaseObject.h"
+#include "platform/db/VObjectPtr.h"
+#include "platform/db/VVarChar.h"
+
+#include <QString>
+
+class BooksTable;
+
+class DicTable : public VBaseObject {
+public:
+    DicTable(VDataBase* db, BooksTable* books);
+
+    // Adds an entry of the book bookID; searchAlt is set only when it is not empty. The caller
+    // holds critical around the call.
+    void add(const QString& original, const QString& translated, const QString& searchAlt,
+             int bookID);
+
+    static constexpr int originalLength = 100;
+    static constexpr int translatedLength = 255;
+    static constexpr int searchAltLength = 255;
+
+    VVarChar* original;
+    VVarChar* translated;
+    VVarChar* searchAlt;
+    VObjectPtr* myBook;
+    VVarChar* searchIn;
+    CriticalSection critical;
+    VVarChar* searchInVisible;
+};

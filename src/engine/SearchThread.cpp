@@ -1,0 +1,231 @@
+#include "SearchThread.h"
+
+#include "CStyleData.h"
+#include "EIdb.h"
+#include "MainWindowLink.h"
+#include "core/AppLink.h"
+#include "core/Globals.h"
+#include "core/QuorvelPrefs.h"
+#include "platform/Seams.h"
+#include "platform/Encodings.h"
+#include "platform/RegEx.h"
+#include "platform/db/VCursor.h"
+
+using platform::fromWindows1252;
+using platform::toWindows1252;
+
+namespace {
+
+// The folding expression's groups, in the order tried, and the text each match becomes.
+const char* const foldGroups[] = {"[aáàâäãå]", "[eéèêë]", "[iíìîï]", "[oóòôöõ]", "[uúùûü]",
+                                  "[nñ]",      "(ss|ß)",  "[yÿ]",    "[cç]"};
+
+QString foldingExpression()
+{
+    QString e;
+    for (const char* g : foldGroups) {
+        if (!e.isEmpty())
+            e += '|';
+        const QString group = QString::fromUtf8(g);
+        e += group.startsWith('(') ? group : '(' + group + ')';
+    }
+    return e;
+}
+
+const char divider[] = "   ____________________________________________________________________";
+
+} // namespace
+
+void SearchThread::setWin(MainWindowLink* w)
+{
+    win = w;
+    db = w ? w->theDatabase() : nullptr;
+}
+
+QString SearchThread::escapeString(const QString& s)
+{
+    RegEx re;
+    re.SearchPattern = QStringLiteral("[\\\\\\.\\+\\*\\?\\^\\$\\{\\}\\(\\)\\[\\]\\|'\"]");
+    re.ReplacementPattern = QStringLiteral("\\\\$0");
+    re.Options.ReplaceAllMatches = true;
+    return re.Replace(s);
+}
+
+void SearchThread::Run()
+{
+    if (isRunning()) {
+        again_ = true;
+        return;
+    }
+    Thread::Run();
+}
+
+void SearchThread::RunEvent()
+{
+    do {
+        again_ = false;
+        lookup();
+    } while (again_);
+}
+
+QByteArray SearchThread::accentPattern(const QByteArray& escaped)
+{
+    RegEx re(RegEx::Mode::Windows1252);
+    re.SearchPattern = foldingExpression();
+    std::vector<RegExMatch> matches;
+    Globals::FindAllMatches(re, escaped, 0, matches);
+    QByteArray pattern;
+    int from = 0;
+    for (const RegExMatch& m : matches) {
+        pattern += escaped.mid(from, m.MatchStartB() - from);
+        pattern += toWindows1252(QString::fromUtf8(foldGroups[m.SubExpressionCount() - 2]));
+        from = m.MatchStartB() + m.MatchLengthB();
+        platform::yield();
+    }
+    pattern += escaped.mid(from);
+    return pattern;
+}
+
+SearchThread::Query SearchThread::makeQuery(const QString& term, int kind,
+                                            const std::vector<int>& books)
+{
+    QString filter;
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        filter += (i == 0 ? QStringLiteral("(d.myBook=") : QStringLiteral(" OR d.myBook=")) +
+                  QString::number(books[i]);
+        if (i > 0)
+            platform::yield();
+    }
+    if (!filter.isEmpty())
+        filter += QStringLiteral(") AND ");
+    const QString head = QStringLiteral("SELECT d.original, d.translated, b.bookName FROM "
+                                        "[Dictionary] d, [books] b WHERE d.myBook=b.RecID AND ") +
+                         filter;
+
+    // The term is taken into the single-byte set before it is escaped, so that a character the
+    // set lacks (which becomes "?") is escaped like any other and stays data.
+    const QByteArray escaped =
+        toWindows1252(escapeString(fromWindows1252(toWindows1252(term))));
+    const QByteArray accents = accentPattern(escaped);
+    const QString lowered = fromWindows1252(escaped).toLower();
+
+    Query q;
+    QString condition;
+    switch (kind) {
+    case 0:
+        condition = "(LEFT(d.searchIn,0)='" + lowered + "')";
+        q.highlight = "\\b" + accents;
+        break;
+    case 2:
+        condition = "(d.searchInVisible='" + lowered + "')";
+        q.highlight = "\\b" + accents + "\\b";
+        break;
+    case 3:
+        // The engine keeps the backslashes of a LIKE pattern for the expression to read.
+        condition = "d.searchIn LIKE '" + fromWindows1252(accents) + "' no_case";
+        q.highlight = accents;
+        break;
+    default:
+        break;
+    }
+    q.sql = head + condition + QStringLiteral(" ORDER BY d.myBook, d.original");
+    return q;
+}
+
+SearchThread::Layout SearchThread::layoutResults(VCursor& cursor, RegEx& highlight)
+{
+    QuorvelPrefs* prefs = AppLink::current()->prefs();
+    const QString font = prefs->getStrValue("MainWDTextFont");
+    const int size = Globals::CInt(prefs->getStrValue("MainWDTextSize"));
+    auto run = [&](int start, int length) {
+        CStyleRun r(start, length);
+        r.TextFont = font;
+        r.TextSize = size;
+        return r;
+    };
+
+    static const QString acronyms = QStringLiteral("Acro\u0301nimos y Abreviaturas");
+    QByteArray text("\r");
+    CStyleData runs;
+    std::vector<RegExMatch> matches;
+    int laidOut = 0;
+    do {
+        if (cursor.CurrentPosition() != 1)
+            text += QByteArray("\r") + divider + "\r\r";
+        const int s = int(text.size());
+        text += "  " + toWindows1252(cursor.VarCharField(1)->GetString());
+        CStyleRun head = run(s, int(text.size()) - s);
+        head.Bold = true;
+        runs.append(head);
+
+        text += "\r\t    ";
+        text += toWindows1252(cursor.VarCharField(2)->GetString()).replace("; ", "\r\t    ");
+
+        Globals::FindAllMatches(highlight, text, s - 1, matches);
+        for (const RegExMatch& m : matches) {
+            CStyleRun blue = run(m.MatchStartB(), m.MatchLengthB());
+            blue.TextColor = Globals::colBlue;
+            runs.append(blue);
+            platform::yield();
+        }
+
+        text += "\r\t";
+        const int t = int(text.size());
+        const QString bookName = cursor.VarCharField(3)->GetString();
+        if (bookName.compare(acronyms, Qt::CaseInsensitive) == 0)
+            text += QByteArray("    [Acr\xF3nimos y Abreviaturas]");
+        else
+            text += "    [" + toWindows1252(bookName) + "]";
+        CStyleRun tag = run(t, int(text.size()) - t);
+        tag.TextColor = Globals::colGreen;
+        tag.Italic = true;
+        runs.append(tag);
+
+        platform::yield();
+    } while (++laidOut < maxDisplayed && cursor.NextRecord());
+
+    runs.deOverlap();
+    return {text, runs.BinaryData()};
+}
+
+void SearchThread::lookup()
+{
+    if (!win || !db)
+        return;
+    const QString typed = win->FindWordFLD_Text();
+    const QString term = typed.trimmed();
+    if (term.isEmpty()) {
+        platform::beep();
+        return;
+    }
+    win->MainFLD_SetAvoidClickWord(true);
+    win->SearchArrowsManager(true);
+    win->writeStartup();
+
+    const std::vector<int> books = Globals::seldict2 ? Globals::seldict2->arr : std::vector<int>();
+    const Query q = makeQuery(term, win->kindOfSearchPOP_ListIndex(), books);
+    auto cursor = db->SqlSelect(q.sql);
+    const bool found = cursor && cursor->RecordCount() >= 1 && cursor->FirstRecord();
+    if (!found) {
+        if (win->MainFLD_HasText())
+            platform::beep();
+    } else {
+        win->setUndoDone(false);
+        win->RecentsBTN_Add(typed);
+        const int count = int(cursor->RecordCount());
+        if (count <= maxDisplayed)
+            win->setFound(count, 0);
+        else
+            win->setFound(maxDisplayed, count);
+        RegEx highlight(RegEx::Mode::Windows1252);
+        highlight.SearchPattern = fromWindows1252(q.highlight);
+        const Layout layout = layoutResults(*cursor, highlight);
+        win->MainFLD_SetStyledText(layout.text, layout.styleTable);
+    }
+
+    win->FindWordFLD_SelectAll();
+    win->MainFLD_SetAvoidClickWord(false);
+    win->SearchArrowsManager(false);
+    if (win->NuovaRicerca())
+        win->RecentsBTN_Clear();
+}

@@ -1,0 +1,173 @@
+#pragma once
+// The main window: the toolbar strip with the found counter, the search row (kind of search,
+// search field, dictionary choice, Find button, busy indicator), the styled result field and the
+// abbreviation panel. The one document window of the application; closing it quits.
+//
+// Geometry is that of the window's content (below the menu bar that Linux puts in the window):
+// its "height" and "width" are the content's, as the stored keys "WINheight" and "WINwidth" are.
+// Controls keep the places of the design and follow the window's width by their anchors; the
+// Resized handler fits the result field and the panel to its height.
+//
+// The engine fills the controls through MainWindowLink; the menu bar reaches the window's menu
+// handlers through MenuCommandTarget.
+
+#include "engine/MainWindowLink.h"
+#include "platform/MenuBar.h"
+#include "platform/VirtualVolume.h"
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+#include <vector>
+
+class ChasingArrows;
+class DisclosureTriangle;
+class EIdb;
+class ESToolbarController;
+class FolderItem;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class RecentButton;
+class SearchThread;
+class SelectAllEditField;
+class Select_Clicked_Word;
+
+class MainWindow : public QMainWindow, public MainWindowLink, public MenuCommandTarget {
+    Q_OBJECT
+public:
+    // Makes the window and runs its whole set-up (controls, their Open handlers, the window's
+    // Open handler); an exception of the Open handler is logged as "Window1.Open" and passed on.
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The design's fixed sizes.
+    static constexpr int DesignWidth = 619;
+    static constexpr int PanelHeight = 60; // AbbreviationsTEXT(0)'s height + 5
+    static const QString StartupFileName;
+    static const QString DatabaseFileName;
+
+    // Properties.
+    bool undoDone = false;
+    QString searchedString;
+    bool IsWindowToExpand = false;
+    int FoundDisplayed = 0;
+    int FoundReally = 0;
+    bool NoChooseDictPOPTriggerActions = false;
+    bool wasSpeechEnabled = false;
+    bool showAbbreviations = false;
+    QString theAbbreviations;
+    bool NuovaRicercaFlag = false; // MainWindow.NuovaRicerca
+
+    // Controls, in creation order.
+    ESToolbarController* ToolbarControl = nullptr;
+    QWidget* controlGROUP = nullptr;
+    QLabel* FoundCounterTEXT = nullptr;
+    std::array<QLabel*, 4> AbbreviationsTEXT{};
+    SelectAllEditField* FindWordFLD = nullptr;
+    QComboBox* kindOfSearchPOP = nullptr;
+    Select_Clicked_Word* MainFLD = nullptr;
+    QComboBox* chooseDictFilePOP = nullptr;
+    std::array<QLabel*, 2> text{};
+    DisclosureTriangle* AbbreviationsTRIANGLE = nullptr;
+    ChasingArrows* WorkingARROWS = nullptr;
+    QPushButton* FindBTN = nullptr;
+    SearchThread* theSearchTHREAD = nullptr;
+    RecentButton* RecentsBTN = nullptr;
+
+    // The startup-settings file, whole and by entry.
+    void writeStartup() override;
+    void loadStartup();
+    void writeStartup_Found(const VirtualVolume::Item& item);
+    void writeStartup_MainFLD(const VirtualVolume::Item& folder);
+    void writeStartup_Recents(const VirtualVolume::Item& item);
+    void loadStartup_Found(const VirtualVolume::Item& item);
+    void loadStartup_MainFLD(const VirtualVolume::Item& folder);
+    void loadStartup_Recents(const VirtualVolume::Item& item);
+
+    // The lookup controls.
+    void updateChooseDictFilePOP() override;
+    void setChooseFileDictPopSelection();
+    void SearchArrowsManager(bool visible) override;
+    void setFound(int displayed, int really) override;
+
+    // The abbreviation panel's part of the window's size.
+    void CheckExpandCollapseStatus();
+    void CheckMinSize();
+
+    // The window's content size.
+    int windowWidth() const;
+    int windowHeight() const;
+    void setWindowSize(int width, int height);
+    void setWindowHeight(int height) { setWindowSize(windowWidth(), height); }
+
+    // Handlers.
+    void Resized();
+    void EnableMenuItems() override;
+    bool CancelClose();
+    void Close();
+    void Open();
+    bool MenuEditUndo_Action();
+    bool MenuFileClose_Action();
+    bool MenuFileVisitUs_Action();
+    bool MENURecentsRecentItem_Action(int index);
+    bool MENURecentsClearRecents_Action();
+    void ToolbarControl_ToolbarHidden(bool hidden, int height);
+    void ToolbarControl_ViewChanged(int height);
+    bool controlGROUP_MouseDown(bool contextualClick);
+    void AbbreviationsTEXT_Open(int index);
+    void kindOfSearchPOP_Open();
+    void chooseDictFilePOP_Change();
+    void AbbreviationsTRIANGLE_Open();
+    void AbbreviationsTRIANGLE_Action();
+    void FindBTN_Action();
+    void RecentsBTN_LaunchSearch(const QString& text);
+    void MainFLD_WordSelected(const QString& word);
+
+    // MainWindowLink.
+    EIdb* theDatabase() override { return database_.get(); }
+    QString FindWordFLD_Text() const override;
+    void FindWordFLD_SetText(const QString& text) override;
+    void FindWordFLD_SelectAll() override;
+    bool MainFLD_HasText() const override;
+    void MainFLD_SetAvoidClickWord(bool avoid) override;
+    void MainFLD_SetStyledText(const QByteArray& text1252, const QByteArray& styleTable) override;
+    int kindOfSearchPOP_ListIndex() const override;
+    void RecentsBTN_Add(const QString& text) override;
+    void RecentsBTN_Clear() override;
+    void setUndoDone(bool value) override { undoDone = value; }
+    bool NuovaRicerca() const override { return NuovaRicercaFlag; }
+    void runSearchThread() override;
+    QWidget* sheetParent() override { return this; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A control that keeps its distance to the right edge of its parent, and to the left edge too
+    // when left is set (it widens with its parent).
+    struct Anchor {
+        QWidget* widget;
+        int designLeft;
+        int designWidth;
+        int parentDesignWidth;
+        bool left;
+    };
+
+    void createControls();
+    void installMenuHandlers();
+    // Places a control by the design's window coordinates and records its anchors.
+    void place(QWidget* w, QWidget* parent, int left, int top, int width, int height,
+               bool anchorLeft, bool anchorRight);
+    void applyAnchors();
+    // Puts a control of controlGROUP at a top given in window coordinates.
+    void setWindowTop(QWidget* groupChild, int top);
+    void openDatabase(const FolderItem& file);
+    FolderItem startupFile() const;
+
+    QWidget* content_ = nullptr;
+    std::vector<Anchor> anchors_;
+    std::unique_ptr<EIdb> database_;
+    bool closing_ = false;
+};

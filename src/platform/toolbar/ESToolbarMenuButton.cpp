@@ -1,0 +1,49 @@
+#include "ESToolbarMenuButton.h"
+
+#include <QMenu>
+
+namespace {
+// An action shows its text with "&" doubled, so that no letter becomes a mnemonic; the item's
+// own text is kept in the action's data.
+QString itemText(const QAction* action)
+{
+    return action->isSeparator() ? QStringLiteral("-") : action->data().toString();
+}
+} // namespace
+
+ESToolbarMenuButton::ESToolbarMenuButton(QWidget* parent)
+    : QToolButton(parent), menu_(new QMenu(this))
+{
+    setMenu(menu_);
+    setPopupMode(QToolButton::InstantPopup);
+    // Change comes once the menu has closed, so that its handler may rebuild the menu.
+    connect(menu_, &QMenu::triggered, this, [this](QAction* action) {
+        const QString text = itemText(action);
+        const int index = int(menu_->actions().indexOf(action));
+        QMetaObject::invokeMethod(this, [this, text, index] { emit Change(text, index); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void ESToolbarMenuButton::clearItems()
+{
+    menu_->clear();
+}
+
+void ESToolbarMenuButton::AddItem(const QString& text)
+{
+    if (text == QLatin1String("-")) {
+        menu_->addSeparator();
+        return;
+    }
+    QAction* action = menu_->addAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    action->setData(text);
+}
+
+QStringList ESToolbarMenuButton::Items() const
+{
+    QStringList items;
+    for (const QAction* action : menu_->actions())
+        items << itemText(action);
+    return items;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Window > Zoom Window for one registered window, a toggle: the first command fills the main
+// screen from 5 pixels off its left edge and 45 below its top edge to its right and bottom
+// edges; the next gives back the bounds from before.
+
+#include "shell/WindowCommandHandler.h"
+
+class ZoomWindowMenuHandler : public WindowCommandHandler {
+public:
+    explicit ZoomWindowMenuHandler(QWidget* w);
+
+    // Whether the window has a zoom box (a maximise button).
+    static bool hasZoomBox(const QWidget* w);
+
+    bool IsZoomed = false;
+    int oldLeft = 0;
+    int oldWidth = 0;
+    int oldTop = 0;
+    int oldHeight = 0;
+
+protected:
+    void EnableMenu(NotifyingMenuItem* item) override;
+    bool Action(NotifyingMenuItem* item) override;
+};

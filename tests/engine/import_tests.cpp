@@ -1,0 +1,327 @@
+// The import of a "Dictionary Files" folder into a real database: new, enciphered, changed,
+// unchanged and removed files, files that are not dictionaries, bad input, the progress sheet,
+// and a process killed in the middle of an import.
+
+#include "ImportFixture.h"
+
+#include "engine/SafeEncrypt.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <cstdio>
+
+namespace {
+
+// The enciphered form of a plain dictionary text under key.
+QByteArray encipher(const QByteArray& plain, const QString& key)
+{
+    SafeEncrypt cipher;
+    cipher.Init(key);
+    QByteArray out = "@enciphered\nnot read\n";
+    for (const QByteArray& line : plain.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QStringList fields;
+        for (const QByteArray& f : line.split('\t'))
+            fields << cipher.SafeEncode(QString::fromUtf8(f));
+        out += fields.join('\t').toUtf8() + "\n";
+    }
+    return out;
+}
+
+class Import : public ImportFixture {
+protected:
+    // Runs the scan, as at a start, and returns the texts the progress sheet showed when its
+    // last task closed it (none when it never opened).
+    QStringList scanWatchingTheSheet()
+    {
+        win->sheetTexts.clear();
+        win->dictChoiceRebuilds = 0;
+        runScan();
+        win->sheetTexts.removeDuplicates();
+        return win->sheetTexts;
+    }
+};
+
+TEST_F(Import, AFolderOfNewChangedUnchangedAndRemovedFiles)
+{
+    writeDictionary("Main dictionary.tsv", "apple\tmanzana; poma\nhouse\tcasa\tbuilding\n");
+    writeDictionary("Secret.tsv", encipher("tree\tárbol\nbread\tpan\textra\n", EIdb::structureKey()));
+    writeDictionary("Old.tsv", "dog\tperro\n");
+    writeDictionary("notes.txt", "cat\tgato\n");
+    FolderItem(folder + "/Folder.tsv").createAsFolder();
+
+    EXPECT_EQ(scanWatchingTheSheet(), QStringList{"Creating initial words database..."});
+    EXPECT_EQ(books(), (QStringList{"Main dictionary.tsv: Main dictionary 2", "Old.tsv: Old 1",
+                                    "Secret.tsv: Secret 2"}));
+    EXPECT_EQ(entries("Secret.tsv"), (QStringList{"bread|pan|extra", "tree|árbol|"}));
+    EXPECT_EQ(entries("Main dictionary.tsv"),
+              (QStringList{"apple|manzana; poma|", "house|casa|building"}));
+    EXPECT_GE(win->dictChoiceRebuilds, 1);
+    EXPECT_EQ(win->FindWordFLD->text(), "apple");
+    EXPECT_EQ(win->foundDisplayed, 1); // the sheet's closing lookup ran
+
+    // Next start: one file changed, one removed, one unchanged.
+    const int secretId = bookId("Secret.tsv");
+    const int mainId = bookId("Main dictionary.tsv");
+    writeDictionary("Main dictionary.tsv", "apple\tmanzana\nwater\tagua\nfire\tfuego\n", 120);
+    QFile::remove(folder + "/Old.tsv");
+    restart();
+    EXPECT_EQ(scanWatchingTheSheet(), QStringList{"Updating plugins..."});
+    EXPECT_EQ(books(), (QStringList{"Main dictionary.tsv: Main dictionary 3", "Secret.tsv: Secret 2"}));
+    EXPECT_EQ(entries("Main dictionary.tsv"), (QStringList{"apple|manzana|", "fire|fuego|", "water|agua|"}));
+    EXPECT_EQ(bookId("Secret.tsv"), secretId);
+    EXPECT_EQ(bookId("Main dictionary.tsv"), mainId);
+    EXPECT_EQ(entryCount(), 5);
+
+    // Unchanged files, and an older copy put back: no sheet, nothing imported.
+    writeDictionary("Main dictionary.tsv", "apple\tmanzana\n", -3600);
+    restart();
+    EXPECT_EQ(scanWatchingTheSheet(), QStringList{});
+    EXPECT_EQ(entryCount(), 5);
+    EXPECT_EQ(win->dictChoiceRebuilds, 0);
+
+    // A folder without dictionary files removes every book and does not quit.
+    QFile::remove(folder + "/Main dictionary.tsv");
+    QFile::remove(folder + "/Secret.tsv");
+    restart();
+    EXPECT_EQ(scanWatchingTheSheet(), QStringList{"Updating plugins..."});
+    EXPECT_EQ(bookCount(), 0);
+    EXPECT_EQ(entryCount(), 0);
+    EXPECT_EQ(app.quits, 0);
+}
+
+TEST_F(Import, AMissingOrEmptyFolderSaysSoAndQuits)
+{
+    for (bool exists : {false, true}) {
+        SCOPED_TRACE(exists);
+        Globals::quitProgram = false;
+        app.messages.clear();
+        app.quits = 0;
+        QDir(folder).removeRecursively();
+        if (exists)
+            FolderItem(folder).createAsFolder();
+        runScan();
+        EXPECT_EQ(app.messages,
+                  QStringList{"Sorry, in the Dictionary Files folder there are no dictionaries "
+                              "available.|Please install at least one dictionary file.|1|Quit"});
+        EXPECT_EQ(app.quits, 1);
+        EXPECT_TRUE(Globals::quitProgram);
+    }
+    Globals::quitProgram = false;
+}
+
+TEST_F(Import, FilesThatAreNotDictionariesAreSkipped)
+{
+    static const char elfHeader[] = "\x7F" "ELF\x02\x01\x01\0\0\0\t\0\0\x03\0>\0\x01\0\0\0";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int entries; // -1: no book
+    } cases[] = {
+        {"long.tsv", QByteArray(700, 'x') + "\tlong\n", -1},
+        {"notabs.tsv", "one line\nanother line\nword\tpalabra\n", -1},
+        {"binary.tsv", QByteArray(elfHeader, sizeof elfHeader - 1) +
+                           QByteArray(5000, '\0') + "\n\xFF\xFE\t\x01\n", -1},
+        {"empty.tsv", "", -1},
+        {"emptyfirst.tsv", "\nword\tpalabra\nother\totra\n", 2},
+        {"enciphered-first-line-only.tsv", "@x\n", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        importFile(c.name, c.bytes);
+        if (c.entries < 0) {
+            EXPECT_EQ(bookId(c.name), 0);
+        } else {
+            EXPECT_EQ(entries(c.name).size(), c.entries);
+        }
+    }
+}
+
+TEST_F(Import, BadInputIsImportedAsWellAsItCanBe)
+{
+    const QString key = EIdb::structureKey();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList entries;
+        const char* consoleHas; // a text every console line of the file holds, or none
+    } cases[] = {
+        {"bom.tsv", "\xEF\xBB\xBFword\tpalabra\n", {"word|palabra|"}, nullptr},
+        {"crlf.tsv", "a\tb\r\nc\td\r\n", {"a|b|", "c|d|"}, nullptr},
+        {"cr.tsv", "a\tb\rc\td\r", {"a|b|", "c|d|"}, nullptr},
+        {"latin1.tsv", "caf\xE9\tcaf\xE9\nok\tbien\n", {"caf\uFFFD|caf\uFFFD|", "ok|bien|"}, "line 1"},
+        {"empty headword.tsv", "\tnada\n  \tnada\nsi\tyes\n", {"si|yes|"}, "headword"},
+        {"extra fields.tsv", "a\tb\tc\td\te\n", {"a|b|c"}, nullptr},
+        {"o'clock.tsv", "o'clock\ten punto\n", {"o'clock|en punto|"}, nullptr},
+        {"back\\slash.tsv", "x\ty\n", {"x|y|"}, nullptr},
+        {"wrong key.tsv", encipher("a\tb\nc\td\n", "another key of 25 letters"), {}, "line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.clear();
+        importFile(c.name, c.bytes);
+        EXPECT_EQ(entries(c.name), c.entries);
+        if (c.consoleHas) {
+            ASSERT_FALSE(console.isEmpty());
+            for (const QString& line : console) {
+                EXPECT_TRUE(line.contains(c.name)) << line.toStdString();
+                EXPECT_TRUE(line.contains(c.consoleHas)) << line.toStdString();
+            }
+        } else {
+            EXPECT_TRUE(console.isEmpty()) << console.join('\n').toStdString();
+        }
+    }
+    // The wrong key skipped both lines, each reported with its number (entries start at line 3).
+    EXPECT_EQ(entries("wrong key.tsv"), QStringList{});
+
+    // Fields longer than the database keeps are cut to fit (after the first lines, which the
+    // sniff test keeps short).
+    console.clear();
+    importFile("long fields.tsv", "a\tb\nc\td\n" + QByteArray(150, 'h') + "\t" +
+                                      QByteArray(300, 't') + "\t" + QByteArray(300, 'x') + "\n");
+    const QStringList cut = entries("long fields.tsv");
+    ASSERT_EQ(cut.size(), 3);
+    EXPECT_EQ(cut[2], QString(100, 'h') + "|" + QString(255, 't') + "|" + QString(255, 'x'));
+    EXPECT_FALSE(console.isEmpty());
+
+    // Names with an apostrophe or a backslash are found again at the next start, and a name
+    // longer than the books table keeps is left out rather than imported at every start.
+    const QString longName = QString(47, 'n') + ".tsv";
+    writeDictionary(longName, "word\tpalabra\n");
+    const int entriesBefore = entryCount();
+    const int booksBefore = bookCount();
+    for (int start = 0; start < 2; ++start) {
+        console.clear();
+        restart();
+        runScan();
+        EXPECT_EQ(entryCount(), entriesBefore);
+        EXPECT_EQ(bookCount(), booksBefore);
+        EXPECT_EQ(console.filter(longName).size(), 1);
+    }
+}
+
+TEST_F(Import, TheSheetCountsItsTasksAndClosesAfterTheLast)
+{
+    importFile("Words.tsv", "apple\tmanzana\npear\tpera\n");
+    win->dictChoiceRebuilds = 0;
+
+    BuildDBWD& sheet = *SharedWindow<BuildDBWD>::instance();
+    const int maximum = sheet.theProgress->maximum();
+    const int value = sheet.theProgress->value();
+    sheet.openYou(win.get(), "first");
+    sheet.openYou(win.get(), "second");
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet.parentWidget(), win.get());
+    EXPECT_EQ(sheet.DoingWhatTEXT->text(), "first");
+    EXPECT_EQ(sheet.theProgress->maximum(), maximum + 2);
+
+    // The count line follows the database, once a second.
+    ASSERT_TRUE(testsupport::runUntil([&] { return sheet.NRecordsTEXT->text() == "2 items"; }, 3000));
+
+    sheet.closeYou();
+    EXPECT_EQ(sheet.theProgress->value(), value + 1);
+    EXPECT_NE(SharedWindow<BuildDBWD>::instanceIfOpen(), nullptr);
+    EXPECT_EQ(win->dictChoiceRebuilds, 0);
+
+    win->FindWordFLD->setText("pear");
+    sheet.closeYou();
+    EXPECT_EQ(SharedWindow<BuildDBWD>::instanceIfOpen(), nullptr);
+    EXPECT_EQ(win->dictChoiceRebuilds, 1);
+    EXPECT_EQ(win->FindWordFLD->text(), "apple");
+    ASSERT_TRUE(testsupport::runUntil([&] { return win->resultWrites == 1 && !win->theSearchTHREAD.isRunning(); }));
+    EXPECT_TRUE(win->resultText.contains("manzana"));
+
+    // A later task makes a new sheet, counting from 0.
+    BuildDBWD& again = *SharedWindow<BuildDBWD>::instance();
+    EXPECT_EQ(again.openers, 0);
+    again.openYou(win.get(), "third");
+    EXPECT_EQ(again.DoingWhatTEXT->text(), "third");
+    again.closeYou();
+    waitForImports();
+}
+
+// ---- An import killed in the middle ----------------------------------------------------------
+
+// The child: imports the file named by QUORVEL_KILL_CHILD_FILE into the database in the folder
+// QUORVEL_KILL_CHILD and writes "done" at the end; the parent kills it with SIGKILL before.
+TEST(ImportKillChild, ImportsUntilKilled)
+{
+    const QString dirPath = qEnvironmentVariable("QUORVEL_KILL_CHILD");
+    if (dirPath.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the kill test";
+    TestApp app;
+    ASSERT_EQ(VDataBase::Init(3145728), 0);
+    Globals::seldict2 = std::make_shared<PrefsIntArray>();
+    const QString dbPath = dirPath + "/dictionary_02.vdb";
+    std::unique_ptr<EIdb> db;
+    if (QFile::exists(dbPath)) {
+        db = std::make_unique<EIdb>();
+        db->Open(dbPath);
+    } else {
+        db = std::make_unique<EIdb>(FolderItem(dbPath));
+    }
+    TestWindow win(db.get());
+    new BuildDB(&win, FolderItem(qEnvironmentVariable("QUORVEL_KILL_CHILD_FILE")), false);
+    testsupport::runUntil([&] { return BuildDB::running() == 0; }, 600000);
+    std::printf("done\n");
+    std::fflush(stdout);
+}
+
+class ImportKill : public ImportFixture {};
+
+TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
+{
+    QByteArray big;
+    for (int i = 0; i < 30000; ++i)
+        big += "word" + QByteArray::number(i) + "\tpalabra " + QByteArray::number(i) + "\n";
+
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "a changed book" : "a new book");
+        if (changed)
+            importFile("Big.tsv", "old\tviejo\n");
+        const QStringList before = books();
+        const QString file = writeDictionary("Big.tsv", big, changed ? 120 : 0);
+        closeDatabase();
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUORVEL_KILL_CHILD", dir.path());
+        env.insert("QUORVEL_KILL_CHILD_FILE", file);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=ImportKillChild.ImportsUntilKilled"});
+        ASSERT_TRUE(child.waitForStarted());
+        // The import's transaction spills its pages into the write-ahead log long before its
+        // commit (its pages outgrow the cache): a log of half a megabyte means the child is in
+        // the middle of the file.
+        QByteArray out;
+        ASSERT_TRUE(testsupport::runUntil(
+            [&] {
+                child.waitForReadyRead(5);
+                out += child.readAllStandardOutput();
+                return QFileInfo(dbPath() + "-wal").size() > 512 * 1024 ||
+                       child.state() == QProcess::NotRunning;
+            },
+            120000));
+        ASSERT_FALSE(out.contains("done")) << "the import ended before it could be killed";
+        child.kill(); // SIGKILL
+        child.waitForFinished();
+
+        openDatabase();
+        EXPECT_EQ(books(), before);
+
+        new BuildDB(win.get(), FolderItem(file), false);
+        waitForImports();
+        EXPECT_EQ(books(), QStringList{"Big.tsv: Big 30000"});
+        closeDatabase();
+        QFile::remove(dbPath());
+        openDatabase();
+    }
+}
+
+} // namespace

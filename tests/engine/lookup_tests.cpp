@@ -1,0 +1,322 @@
+// Lookups end to end: real dictionary files imported into a real database, looked up through the
+// lookup thread into a real window, checked by records, order, found counter, result text and
+// style runs.
+
+#include "EngineTestSupport.h"
+#include "ImportFixture.h"
+
+#include "engine/CStyleData.h"
+#include "engine/SearchThread.h"
+#include "platform/Encodings.h"
+#include "platform/Seams.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum Kind { Begin = 0, Equal = 2, Contain = 3 };
+
+// The runs of the window's style table, as "start+length" with " b", " i", " blue", " green".
+QStringList runsOf(const TestWindow& w)
+{
+    QStringList out;
+    const CStyleData runs = CStyleData::fromBinaryData(w.styleTable, int(w.resultText.size()));
+    for (const CStyleRun& r : runs.StyleRun) {
+        QString s = QString::number(r.Start) + '+' + QString::number(r.Length);
+        if (r.Bold)
+            s += " b";
+        if (r.Italic)
+            s += " i";
+        if (r.TextColor == QColor(0, 0, 255))
+            s += " blue";
+        else if (r.TextColor == QColor(0, 180, 0))
+            s += " green";
+        out << s;
+    }
+    return out;
+}
+
+// The headwords of the result text, in order.
+QStringList headwords(const TestWindow& w)
+{
+    QStringList out;
+    for (const QString& line : platform::fromWindows1252(w.resultText).split('\r'))
+        if (line.startsWith("  ") && !line.startsWith("   _"))
+            out << line.mid(2);
+    return out;
+}
+
+class Lookup : public ImportFixture {};
+
+TEST_F(Lookup, TheOneRecordExampleComesOutByteForByte)
+{
+    importFile("Main dictionary.tsv", "apple\tmanzana; poma\n");
+    ASSERT_TRUE(win->lookUp("apple", Begin));
+
+    const QByteArray expected = QByteArray("\r  apple\r\t    manzana\r\t    poma\r\t    [Main dictionary]");
+    EXPECT_EQ(win->resultText, expected);
+    EXPECT_EQ(win->resultText.size(), 54);
+    EXPECT_EQ(runsOf(*win), (QStringList{"1+2 b", "3+5 b blue", "8+25", "33+21 i green"}));
+    EXPECT_EQ(win->styleTable.size(), 2 + 4 * 20);
+    EXPECT_EQ(win->foundDisplayed, 1);
+    EXPECT_EQ(win->foundReally, 0);
+    EXPECT_EQ(win->recents, QStringList{"apple"});
+    EXPECT_FALSE(win->undoDone);
+    EXPECT_FALSE(win->arrowsShown);
+    EXPECT_FALSE(win->avoidClickWord);
+    EXPECT_EQ(win->startupWrites, 1);
+}
+
+const char* const fruits = "apple\tmanzana; poma\n"
+                           "apple tree\tmanzano\n"
+                           "pineapple\tpiña; ananás\n"
+                           "banana\tplátano; banana\n"
+                           "café\tcafé\n"
+                           "cafeteria\tcafetería\n"
+                           "massa\tmasa\n"
+                           "o'clock\ten punto\n"
+                           "c++\tlenguaje c++\n"
+                           "crab apple\tmanzana silvestre\tmalus\n"
+                           "cherry\tcereza\n";
+
+TEST_F(Lookup, EachKindFindsItsRecordsInOrder)
+{
+    importFile("Fruits.tsv", fruits);
+    const struct {
+        Kind kind;
+        const char* term;
+        QStringList found;
+    } cases[] = {
+        {Begin, "apple", {"apple", "apple tree", "crab apple"}},
+        {Begin, "APPLE", {"apple", "apple tree", "crab apple"}},
+        {Begin, "man", {"apple", "apple tree", "crab apple"}},
+        {Begin, "cafe", {"café", "cafeteria"}},
+        {Begin, "o'clock", {"o'clock"}},
+        {Begin, "malus", {"crab apple"}},
+        {Equal, "manzana", {"apple", "crab apple"}},
+        {Equal, "apple", {"apple", "apple tree", "crab apple"}},
+        {Equal, "appl", {}},
+        {Equal, "malus", {}}, // the extra search text is not searched by "equal"
+        {Contain, "apple", {"apple", "apple tree", "crab apple", "pineapple"}},
+        {Contain, "cafe", {"café", "cafeteria"}},
+        {Contain, "platano", {"banana"}},
+        {Contain, "masa", {"massa"}},
+        {Contain, "c++", {"c++"}},
+        {Contain, "'clock", {"o'clock"}},
+        {Contain, "zzz", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " kind " + std::to_string(c.kind));
+        win->resultText.clear();
+        ASSERT_TRUE(win->lookUp(QString::fromUtf8(c.term), c.kind));
+        EXPECT_EQ(headwords(*win), c.found);
+        if (!c.found.isEmpty()) {
+            EXPECT_EQ(win->foundDisplayed, c.found.size());
+        }
+    }
+}
+
+TEST_F(Lookup, HighlightFollowsTheKind)
+{
+    importFile("Fruits.tsv", fruits);
+    const struct {
+        Kind kind;
+        const char* term;
+        const char* headword;
+        QStringList headwordRuns; // the runs inside the headword line
+    } cases[] = {
+        // "contain" marks every occurrence, also inside words.
+        {Contain, "an", "banana", {"b", "an blue", "an blue", "a"}},
+        // "equal" marks whole words only.
+        {Equal, "banana", "banana", {"banana blue"}},
+        {Contain, "cafe", "café", {"café blue"}},
+        // A record found only through its extra search text gets no blue run.
+        {Begin, "malus", "crab apple", {"crab apple"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        ASSERT_TRUE(win->lookUp(QString::fromUtf8(c.term), c.kind));
+        const QByteArray head = "\r  " + platform::toWindows1252(QString::fromUtf8(c.headword)) + "\r";
+        const int at = int(win->resultText.indexOf(head)) + 1;
+        ASSERT_GT(at, 0);
+        const int end = at + int(head.size()) - 2;
+        QStringList inside;
+        const CStyleData runs = CStyleData::fromBinaryData(win->styleTable, int(win->resultText.size()));
+        for (const CStyleRun& r : runs.StyleRun) {
+            if (r.Start < at || r.Start >= end)
+                continue;
+            EXPECT_TRUE(r.Bold);
+            QString text = platform::fromWindows1252(win->resultText.mid(r.Start, r.Length)).trimmed();
+            if (text.isEmpty())
+                continue;
+            if (r.TextColor == QColor(0, 0, 255))
+                text += " blue";
+            inside << text;
+        }
+        EXPECT_EQ(inside, c.headwordRuns);
+    }
+}
+
+TEST_F(Lookup, LayoutOfTranslationsDividersAndTags)
+{
+    importFile("A.tsv", "apple\ta; b; c\n");
+    importFile("B.tsv", "apple\t\n");
+    ASSERT_TRUE(win->lookUp("apple", Begin));
+    const QByteArray divider = "\r   " + QByteArray(68, '_') + "\r\r";
+    EXPECT_EQ(win->resultText, "\r  apple\r\t    a\r\t    b\r\t    c\r\t    [A]" + divider +
+                                   "  apple\r\t    \r\t    [B]");
+}
+
+TEST_F(Lookup, TheAcronymsBookShowsItsNameWithAPrecomposedAccent)
+{
+    // File names may carry the accent decomposed (o and a combining acute accent), which the
+    // single-byte result text cannot hold; the tag then gets the set's own ó.
+    importFile(QString::fromUtf8("Acro\xCC\x81nimos y Abreviaturas.tsv"), "ONU\tOrganización\n");
+    ASSERT_TRUE(win->lookUp("onu", Begin));
+    EXPECT_TRUE(win->resultText.endsWith("\r\t    [Acr\xF3nimos y Abreviaturas]"));
+}
+
+TEST_F(Lookup, TheCounterShowsAtMost120)
+{
+    QByteArray many;
+    for (int i = 0; i < 121; ++i)
+        many += "word" + QByteArray::number(i) + "\tpalabra\n";
+    importFile("Many.tsv", many);
+    const struct {
+        const char* term;
+        int displayed, really, records;
+    } cases[] = {{"word", 120, 121, 120}, {"word1", 32, 0, 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        ASSERT_TRUE(win->lookUp(c.term, Begin));
+        EXPECT_EQ(win->foundDisplayed, c.displayed);
+        EXPECT_EQ(win->foundReally, c.really);
+        EXPECT_EQ(headwords(*win).size(), c.records);
+        EXPECT_FALSE(win->resultText.endsWith("_\r\r"));
+    }
+}
+
+TEST_F(Lookup, BlankTermsNotFoundAndRecents)
+{
+    importFile("Fruits.tsv", fruits);
+    platform::resetBeepCount();
+
+    // Blanks only: one beep, nothing else.
+    ASSERT_TRUE(win->lookUp("   ", Begin));
+    EXPECT_EQ(platform::beepCount(), 1);
+    EXPECT_EQ(win->arrowsShownCount, 0);
+    EXPECT_EQ(win->startupWrites, 0);
+
+    // Not found with an empty result field: silence.
+    ASSERT_TRUE(win->lookUp("zzz", Begin));
+    EXPECT_EQ(platform::beepCount(), 1);
+    EXPECT_EQ(win->resultWrites, 0);
+
+    // Found: the recents get the text as typed.
+    ASSERT_TRUE(win->lookUp("  apple", Begin));
+    EXPECT_EQ(win->recents, QStringList{"  apple"});
+    EXPECT_EQ(win->resultWrites, 1);
+
+    // Not found with text in the result field: a beep, the results stay.
+    const QByteArray before = win->resultText;
+    ASSERT_TRUE(win->lookUp("zzz", Begin));
+    EXPECT_EQ(platform::beepCount(), 2);
+    EXPECT_EQ(win->resultText, before);
+    EXPECT_EQ(win->recents, QStringList{"  apple"});
+
+    // After the default word, the recents are emptied at the end.
+    win->nuovaRicerca = true;
+    ASSERT_TRUE(win->lookUp("apple", Begin));
+    EXPECT_TRUE(win->recents.isEmpty());
+}
+
+TEST_F(Lookup, QuotesBackslashesBracketsAndSqlAreData)
+{
+    importFile("Fruits.tsv", fruits + QByteArray("a\\b\tbarra\n[x]\tcorchete\n50%\tmitad\n"));
+    const int books = bookCount();
+    const int entries = entryCount();
+    const struct {
+        const char* term;
+        QStringList contain; // what "contain" finds
+    } cases[] = {
+        {"'; DELETE FROM books; --", {}},
+        {"x' OR '1'='1", {}},
+        {"\\", {"a\\b"}},
+        {"a\\b", {"a\\b"}},
+        {"[x]", {"[x]"}},
+        {"(", {}},
+        {"\"", {}},
+        {".*", {}},
+        {"%", {"50%"}},
+        {"c++", {"c++"}},
+        {"日本", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        for (Kind kind : {Begin, Equal, Contain}) {
+            win->resultText.clear();
+            ASSERT_TRUE(win->lookUp(QString::fromUtf8(c.term), kind));
+            if (kind == Contain) {
+                EXPECT_EQ(headwords(*win), c.contain);
+            }
+        }
+    }
+    EXPECT_EQ(bookCount(), books);
+    EXPECT_EQ(entryCount(), entries);
+}
+
+TEST_F(Lookup, SelectedDictionariesFilterTheBooks)
+{
+    importFile("A.tsv", "apple\tmanzana\n");
+    importFile("B.tsv", "apple\tpoma\n");
+    const int b = bookId("B.tsv");
+    selectBooks({b});
+    ASSERT_TRUE(win->lookUp("apple", Begin));
+    EXPECT_TRUE(win->resultText.endsWith("[B]"));
+    EXPECT_EQ(win->foundDisplayed, 1);
+    selectBooks({});
+    ASSERT_TRUE(win->lookUp("apple", Begin));
+    EXPECT_EQ(win->foundDisplayed, 2);
+}
+
+TEST_F(Lookup, AStartDuringALookupRunsTheNewestTermAfterIt)
+{
+    importFile("Fruits.tsv", fruits);
+    win->FindWordFLD->setText("apple");
+    win->setKind(Begin);
+    win->theSearchTHREAD.Run();
+    win->FindWordFLD->setText("cherry");
+    win->theSearchTHREAD.Run();
+    win->FindWordFLD->setText("banana");
+    win->theSearchTHREAD.Run();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !win->theSearchTHREAD.isRunning(); }));
+    EXPECT_EQ(headwords(*win), QStringList{"banana"});
+}
+
+TEST(SearchQuery, EscapingFoldingAndTheQueryText)
+{
+    EXPECT_EQ(SearchThread::escapeString("o'clock"), "o\\'clock");
+    EXPECT_EQ(SearchThread::escapeString("c++"), "c\\+\\+");
+    EXPECT_EQ(SearchThread::escapeString("\\.+*?^${}()[]|'\"x"),
+              "\\\\\\.\\+\\*\\?\\^\\$\\{\\}\\(\\)\\[\\]\\|\\'\\\"x");
+
+    const QByteArray aClass = platform::toWindows1252(QString::fromUtf8("[aáàâäãå]"));
+    const QByteArray eClass = platform::toWindows1252(QString::fromUtf8("[eéèêë]"));
+    EXPECT_EQ(SearchThread::accentPattern("cafe"), "[c\xE7]" + aClass + "f" + eClass);
+    EXPECT_EQ(SearchThread::accentPattern("massa"), "m" + aClass + "(ss|\xDF)" + aClass);
+
+    const QString head = "SELECT d.original, d.translated, b.bookName FROM [Dictionary] d, "
+                         "[books] b WHERE d.myBook=b.RecID AND ";
+    EXPECT_EQ(SearchThread::makeQuery("cafe", Contain, {3, 7}).sql,
+              head + "(d.myBook=3 OR d.myBook=7) AND d.searchIn LIKE '" +
+                  QString::fromUtf8("[cç][aáàâäãå]f[eéèêë]") + "' no_case ORDER BY d.myBook, d.original");
+    EXPECT_EQ(SearchThread::makeQuery("cafe", Begin, {}).sql,
+              head + "(LEFT(d.searchIn,0)='cafe') ORDER BY d.myBook, d.original");
+    EXPECT_EQ(SearchThread::makeQuery("O'Clock", Equal, {}).sql,
+              head + "(d.searchInVisible='o\\'clock') ORDER BY d.myBook, d.original");
+    EXPECT_EQ(SearchThread::makeQuery("c++", Begin, {}).sql,
+              head + "(LEFT(d.searchIn,0)='c\\+\\+') ORDER BY d.myBook, d.original");
+    EXPECT_EQ(SearchThread::makeQuery("x", 1, {}).sql, head + " ORDER BY d.myBook, d.original");
+}
+
+} // namespace

@@ -1,0 +1,406 @@
+// The main window on a real database: first start, stored geometry, closing, lookups, recent
+// searches through the menus, Undo, word clicks and the menu enabling.
+#include "MainWindowFixture.h"
+
+#include "mainwindow/DisclosureTriangle.h"
+#include "platform/Keyboard.h"
+#include "platform/ScriptedDialogPresenter.h"
+#include "platform/Settings.h"
+#include "shell/Menu.h"
+#include "shell/WindowMenuItem.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextCursor>
+
+namespace {
+
+using MainWindowTest = MainWindowFixture;
+
+// Clicks the result field so that the caret lands inside the first occurrence of word.
+void clickWord(Select_Clicked_Word* field, const QString& word)
+{
+    const int at = field->toPlainText().indexOf(word) + 1;
+    ASSERT_GT(at, 0) << word.toStdString();
+    QTextCursor c(field->document());
+    c.setPosition(at);
+    const QPoint p = field->cursorRect(c).center();
+    QWidget* viewport = field->viewport();
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, p, viewport->mapToGlobal(p), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    }
+}
+
+TEST_F(MainWindowTest, FirstStartThenTheImportLooksUpApple)
+{
+    openWindow();
+    EXPECT_EQ(win->windowTitle(), "English-Spanish Dictionary");
+    EXPECT_EQ(win->windowWidth(), 620);
+    EXPECT_EQ(win->windowHeight(), 470);
+    EXPECT_EQ(win->ToolbarControl->height(), 57);
+    EXPECT_FALSE(win->ToolbarControl->IsHidden());
+    EXPECT_TRUE(win->AbbreviationsTRIANGLE->value());
+    EXPECT_EQ(win->kindOfSearchPOP->currentIndex(), 0);
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    // Centred before it was shown, when the frame's size was not known yet.
+    EXPECT_LE((win->frameGeometry().center() - centre).manhattanLength(), 6);
+    EXPECT_TRUE(dataFolder.child("dictionary_02.vdb").exists());
+    // The empty field became "apple", looked up in the empty database.
+    EXPECT_EQ(win->FindWordFLD->text(), "apple");
+    EXPECT_TRUE(win->NuovaRicerca());
+    EXPECT_EQ(counter(), "Found 0");
+
+    importDictionary("Main Dictionary.tsv", sampleDictionary());
+    QComboBox* pop = win->chooseDictFilePOP;
+    EXPECT_EQ(pop->itemText(pop->count() - 1).compare("Main dictionary", Qt::CaseInsensitive), 0);
+    EXPECT_EQ(counter(), "Found 2");
+    EXPECT_TRUE(results().contains("apple tree"));
+    // Still the default word's search: it ends by emptying the recent searches.
+    EXPECT_TRUE(win->RecentsBTN->recents.isEmpty());
+}
+
+TEST_F(MainWindowTest, StoredGeometryIsRestored)
+{
+    struct Case {
+        const char* name;
+        int view;
+        bool showAbbr;
+        int kind;
+        int groupTop, resultTop, resultHeight;
+        bool stripHidden;
+    } cases[] = {
+        {"panel open", 0, true, 2, 57, 106, 500 - 61 - 106 - 17, false},
+        {"panel closed", 0, false, 3, 57, 106, 500 - 106 - 14, false},
+        {"icon only", 1, true, 0, 41, 106, 500 - 61 - 106 - 17, false},
+        {"text only, hidden", 102, true, 0, 0, 106 - 21, 500 - 61 - 85 - 17, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs().setValue("WINleft", 40);
+        prefs().setValue("WINtop", 30);
+        prefs().setValue("WINwidth", 700);
+        prefs().setValue("WINheight", 500);
+        prefs().setValue("WINshowAbbr", c.showAbbr);
+        prefs().setValue("WINtoolbarView", c.view);
+        prefs().setValue("WINkindOfSearch", c.kind);
+        openWindow();
+        EXPECT_EQ(win->geometry().topLeft(), QPoint(40, 30));
+        EXPECT_EQ(win->windowWidth(), 700);
+        EXPECT_EQ(win->windowHeight(), 500);
+        EXPECT_EQ(win->ToolbarControl->view(), c.view % 100);
+        EXPECT_EQ(win->ToolbarControl->IsHidden(), c.stripHidden);
+        EXPECT_EQ(win->AbbreviationsTRIANGLE->value(), c.showAbbr);
+        EXPECT_EQ(win->AbbreviationsTEXT[0]->isVisible(), c.showAbbr);
+        EXPECT_EQ(win->kindOfSearchPOP->currentIndex(), c.kind);
+        EXPECT_EQ(win->controlGROUP->y(), c.groupTop);
+        EXPECT_EQ(win->controlGROUP->height(), 500 - c.groupTop);
+        EXPECT_EQ(win->MainFLD->y(), c.resultTop);
+        EXPECT_EQ(win->MainFLD->height(), c.resultHeight);
+        // Anchors: the search field widens, the Find button keeps its distance to the right.
+        EXPECT_EQ(win->FindWordFLD->width(), 87 + 81);
+        EXPECT_EQ(win->controlGROUP->width() - win->FindBTN->geometry().right(), 620 - 605 + 1);
+        if (c.view % 100 == 1)
+            EXPECT_EQ(win->FoundCounterTEXT->y(), 23);
+        stopApp();
+        startApp();
+    }
+}
+
+TEST_F(MainWindowTest, ResizingKeepsTheResultsAndThePanelAtTheBottom)
+{
+    openWindow();
+    QWidget* content = win->centralWidget();
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "panel open" : "panel closed");
+        win->AbbreviationsTRIANGLE->setValue(open);
+        const int h = content->height() + 50;
+        win->resize(win->width() + 30, win->height() + 50); // as the user drags the corner
+        ASSERT_TRUE(testsupport::runUntil([&] { return content->height() == h; }));
+        const int fieldBottom = win->MainFLD->geometry().bottom() + 1;
+        if (open) {
+            const int columnsTop = win->AbbreviationsTEXT[2]->mapTo(content, QPoint()).y();
+            EXPECT_EQ(columnsTop, h - 61);
+            EXPECT_EQ(fieldBottom, columnsTop - 17);
+        } else {
+            EXPECT_EQ(fieldBottom, h - 14);
+        }
+        EXPECT_EQ(win->AbbreviationsTRIANGLE->mapTo(content, QPoint()).y(), fieldBottom + 1);
+        EXPECT_EQ(win->MainFLD->width(), content->width() + 1);
+    }
+}
+
+TEST_F(MainWindowTest, ClosingStoresTheWindowsState)
+{
+    struct Case {
+        const char* name;
+        int view;
+        bool hide;
+        int kind;
+        int storedView;
+        int stripHeight; // taken off the stored height without the toolbar
+    } cases[] = {
+        {"strip shown", 0, false, 3, 0, 57},
+        {"strip hidden in view 1", 1, true, 2, 101, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWindow();
+        win->ToolbarControl->ChangeView(c.view);
+        if (c.hide)
+            win->ToolbarControl->Hide(true);
+        win->kindOfSearchPOP->setCurrentIndex(c.kind);
+        win->AbbreviationsTRIANGLE->setValue(false);
+        win->setGeometry(QRect(QPoint(25, 35), win->size()));
+        const int height = win->windowHeight();
+        closeWindow();
+        EXPECT_EQ(prefs().getIntValue("WINheight"), height);
+        EXPECT_EQ(prefs().getIntValue("WINwidth"), 620);
+        EXPECT_EQ(prefs().getIntValue("WINleft"), 25);
+        EXPECT_EQ(prefs().getIntValue("WINtop"), 35);
+        EXPECT_EQ(prefs().getIntValue("MainWDHeight"), height - c.stripHeight);
+        EXPECT_EQ(prefs().getIntValue("WINtoolbarView"), c.storedView);
+        EXPECT_EQ(prefs().getIntValue("WINkindOfSearch"), c.kind);
+        EXPECT_FALSE(prefs().getBoolValue("WINshowAbbr"));
+        EXPECT_TRUE(startupFile().exists());
+        EXPECT_FALSE(Menu::instance()->WindowMenu()->isRegistered(win.data()));
+        stopApp();
+        startApp();
+    }
+}
+
+TEST_F(MainWindowTest, LookupsFillResultsCounterAndRecents)
+{
+    openWindow();
+    importDictionary("Main Dictionary.tsv", sampleDictionary());
+    struct Case {
+        const char* term;
+        int kind;
+        const char* counter; // unchanged from the lookup before when nothing is found
+        const char* shows;
+    } cases[] = {
+        {"pple", 3, "Found 3", "pineapple"},
+        {"manzana", 2, "Found 1", "poma"},
+        {"manzan", 2, "Found 1", "poma"}, // "equal" wants the whole word: nothing found
+        {"pear", 0, "Found 1", "pera"},
+    };
+    for (const Case& c : cases) {
+        lookUp(c.term, c.kind);
+        EXPECT_EQ(counter(), c.counter) << c.term;
+        EXPECT_TRUE(results().contains(c.shows)) << c.term;
+    }
+    EXPECT_EQ(win->RecentsBTN->recents, (QStringList{"pple", "manzana", "pear"}));
+    EXPECT_EQ(win->searchedString, "pear");
+    EXPECT_EQ(win->FindWordFLD->SelLength(), 4); // the search field is selected after a lookup
+
+    importDictionary("Big.tsv", bigDictionary());
+    lookUp("zz");
+    EXPECT_EQ(counter(), "Found 1,234, displayed 120");
+    EXPECT_EQ(win->FoundDisplayed, 120);
+    EXPECT_EQ(win->FoundReally, 1234);
+}
+
+TEST_F(MainWindowTest, FoundCounterTexts)
+{
+    openWindow();
+    struct Case {
+        int displayed, really;
+        const char* text;
+    } cases[] = {
+        {120, 1234, "Found 1,234, displayed 120"},
+        {7, 0, "Found 7"},
+        {0, 5, "Found 5, displayed 0"},
+        {0, 0, "Found 0"},
+    };
+    for (const Case& c : cases) {
+        win->setFound(c.displayed, c.really);
+        EXPECT_EQ(counter(), c.text);
+        EXPECT_EQ(win->FoundDisplayed, c.displayed);
+        EXPECT_EQ(win->FoundReally, c.really);
+    }
+}
+
+TEST_F(MainWindowTest, DictionaryChoiceSetsTheSelection)
+{
+    openWindow();
+    importDictionary("Main Dictionary.tsv", sampleDictionary());
+    importDictionary("Other.tsv", "otter\tnutria\n");
+    QComboBox* pop = win->chooseDictFilePOP;
+    ASSERT_EQ(pop->count(), 7); // all, -, some, -, Main dictionary, -, Other
+    EXPECT_EQ(pop->itemText(6), "Other");
+    const int otherId = pop->itemData(6).toInt();
+
+    pop->setCurrentIndex(6);
+    emit pop->activated(6);
+    EXPECT_EQ(Globals::seldict2->arr, std::vector<int>{otherId});
+    lookUp("apple");
+    EXPECT_EQ(counter(), "Found 2"); // nothing in Other: the counter stays
+    lookUp("otter");
+    EXPECT_EQ(counter(), "Found 1");
+
+    Globals::seldict2->arr = {otherId, otherId + 100};
+    win->updateChooseDictFilePOP();
+    EXPECT_EQ(pop->currentIndex(), 2); // "some dictionaries"
+    Globals::seldict2->arr = {otherId + 100}; // a book that is gone
+    pop->setCurrentIndex(-1);
+    win->setChooseFileDictPopSelection();
+    EXPECT_EQ(pop->currentIndex(), 0);
+    EXPECT_EQ(Globals::seldict2->arr, std::vector<int>{otherId + 100});
+
+    pop->setCurrentIndex(0);
+    emit pop->activated(0);
+    EXPECT_TRUE(Globals::seldict2->arr.empty());
+}
+
+TEST_F(MainWindowTest, RecentSearchesThroughTheMenus)
+{
+    openWindow();
+    importDictionary("Main Dictionary.tsv", sampleDictionary());
+    lookUp("apple");
+    lookUp("pear");
+    lookUp("orange");
+    Menu* menu = Menu::instance();
+    activate();
+    // Element 2 is the second newest search.
+    ASSERT_TRUE(menu->choose("MENURecentsRecentItem", 2));
+    waitIdle();
+    EXPECT_EQ(win->FindWordFLD->text(), "pear");
+    EXPECT_EQ(win->RecentsBTN->recents, (QStringList{"apple", "orange", "pear"}));
+    EXPECT_EQ(menu->item("MENURecentsRecentItem", 1)->Text(), "pear");
+
+    ASSERT_TRUE(menu->choose("MENURecentsClearRecents"));
+    EXPECT_TRUE(win->RecentsBTN->recents.isEmpty());
+    EXPECT_EQ(menu->item("MENURecentsRecentItem", 1), nullptr);
+}
+
+TEST_F(MainWindowTest, UndoBringsBackThePreviousResults)
+{
+    openWindow();
+    importDictionary("Main Dictionary.tsv", sampleDictionary());
+    lookUp("pear");
+    lookUp("orange");
+    ASSERT_TRUE(results().contains("naranja"));
+    Menu* menu = Menu::instance();
+    activate();
+    ASSERT_TRUE(menu->choose("MenuEditUndo"));
+    EXPECT_TRUE(results().contains("pera"));
+    EXPECT_FALSE(results().contains("naranja"));
+    EXPECT_EQ(counter(), "Found 1");
+    EXPECT_EQ(win->RecentsBTN->recents, QStringList{"pear"});
+    EXPECT_EQ(win->FindWordFLD->text(), "pear");
+    EXPECT_EQ(win->FindWordFLD->SelLength(), 4);
+    EXPECT_FALSE(menu->choose("MenuEditUndo")); // once per lookup that found results
+
+    // A lookup that finds nothing: Undo then changes nothing visible but the search field.
+    lookUp("xyzzy");
+    lookUp("orange");
+    lookUp("xyzzy");
+    ASSERT_TRUE(menu->choose("MenuEditUndo"));
+    EXPECT_TRUE(results().contains("naranja"));
+    EXPECT_EQ(win->FindWordFLD->text(), "orange");
+}
+
+TEST_F(MainWindowTest, AClickedWordGoesIntoTheSearchFieldAndAltLooksItUp)
+{
+    openWindow();
+    importDictionary("Main Dictionary.tsv", sampleDictionary());
+    lookUp("apple");
+    const QString before = results();
+    clickWord(win->MainFLD, "poma");
+    EXPECT_EQ(win->FindWordFLD->text(), "poma");
+    EXPECT_EQ(win->searchedString, "poma");
+    waitIdle();
+    EXPECT_EQ(results(), before); // no lookup without the Option key
+
+    platform::Keyboard::setModifiers(Qt::AltModifier);
+    clickWord(win->MainFLD, "manzano");
+    platform::Keyboard::setModifiers(std::nullopt);
+    waitIdle();
+    EXPECT_EQ(win->FindWordFLD->text(), "manzano");
+    EXPECT_EQ(counter(), "Found 1");
+    EXPECT_EQ(win->RecentsBTN->recents.last(), "manzano");
+}
+
+TEST_F(MainWindowTest, MenuEnabling)
+{
+    openWindow();
+    importDictionary("Main Dictionary.tsv", sampleDictionary());
+    Menu* menu = Menu::instance();
+    activate();
+    win->FindWordFLD->setFocus();
+    const auto enabled = [&](const QString& name, int index = -1) {
+        menu->runEnablingPass();
+        MenuItem* item = menu->item(name, index);
+        return item && item->Enabled();
+    };
+    struct Row {
+        const char* item;
+        int index;
+        bool before, afterLookups, afterUndo;
+    } rows[] = {
+        {"MenuEditUndo", -1, true, true, false},
+        {"MenuFileClose", -1, true, true, true},
+        {"MenuFileVisitUs", -1, true, true, true},
+        {"MENURecentsRecentItem", 0, true, true, true},
+        {"MENURecentsRecentItem", 1, false, true, true},
+        {"MENURecentsRecentItem", 2, false, true, false},
+        {"MENURecentsClearRecents", -1, false, true, true},
+        {"MENUFileQuit", -1, true, true, true},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(enabled(r.item, r.index), r.before) << r.item << " " << r.index;
+    lookUp("pear");
+    lookUp("orange");
+    for (const Row& r : rows)
+        EXPECT_EQ(enabled(r.item, r.index), r.afterLookups) << r.item << " " << r.index;
+    ASSERT_TRUE(menu->choose("MenuEditUndo"));
+    for (const Row& r : rows)
+        EXPECT_EQ(enabled(r.item, r.index), r.afterUndo) << r.item << " " << r.index;
+
+    // The search field answers Select All while it has the focus and is not wholly selected.
+    EXPECT_FALSE(enabled("EditSelectAll"));
+    win->FindWordFLD->setSelection(0, 0);
+    EXPECT_TRUE(enabled("EditSelectAll"));
+    ASSERT_TRUE(menu->choose("EditSelectAll"));
+    EXPECT_EQ(win->FindWordFLD->SelLength(), win->FindWordFLD->textLength());
+}
+
+TEST_F(MainWindowTest, VisitUsAndTheSearchRowsContextualClick)
+{
+    openWindow();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("http", &catcher, "open");
+    activate();
+    EXPECT_TRUE(Menu::instance()->choose("MenuFileVisitUs"));
+    QDesktopServices::unsetUrlHandler("http");
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened.first(), QUrl(platform::Settings::HomePage()));
+
+    platform::ScriptedDialogPresenter dialogs;
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(300, 30), win->controlGROUP->mapToGlobal(QPointF(300, 30)),
+                      button, button, Qt::NoModifier);
+        QApplication::sendEvent(win->controlGROUP, &e);
+    }
+    ASSERT_EQ(dialogs.requests.size(), 1);
+    EXPECT_EQ(dialogs.requests.first().kind, platform::DialogPresenter::Request::MessageBox);
+    EXPECT_EQ(dialogs.requests.first().message, "Invisible");
+}
+
+TEST_F(MainWindowTest, FileCloseQuitsThroughTheWindowsHandlers)
+{
+    openWindow();
+    activate();
+    ASSERT_TRUE(Menu::instance()->choose("MenuFileClose"));
+    ASSERT_TRUE(testsupport::runUntil([&] { return app->hasQuit(); }));
+    EXPECT_FALSE(win->isVisible());
+    EXPECT_EQ(prefs().getIntValue("WINheight"), 470);
+    EXPECT_TRUE(startupFile().exists());
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// The single-file volume: a tree written and read back, and files that are not volumes.
+#include "platform/Exceptions.h"
+#include "platform/VirtualVolume.h"
+#include "common/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+class VirtualVolumeTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString file = dir.filePath("volume");
+};
+
+TEST_F(VirtualVolumeTest, TreeRoundTrip)
+{
+    {
+        auto vol = VirtualVolume::Create(file);
+        auto root = vol->Root();
+        root.Child("Found").Write(QByteArray("\x00\x00\x00\x07\x00\x00\x00\x00", 8), "virtualvolume/data");
+        root.Child("MainFLD").CreateAsFolder();
+        root.Child("MainFLD").Child("text").WriteText(QString());
+        root.Child("MainFLD").Child("style").Write(QByteArray(), "virtualvolume/data");
+        root.Child("Recents").WriteText(QString::fromUtf8("año\nmañana\n"));
+    }
+    auto vol = VirtualVolume::Open(file);
+    auto root = vol->Root();
+    EXPECT_TRUE(root.Directory());
+    EXPECT_EQ(root.Child("Found").ReadAll(), QByteArray("\x00\x00\x00\x07\x00\x00\x00\x00", 8));
+    EXPECT_EQ(root.Child("Found").Type(), "virtualvolume/data");
+    EXPECT_TRUE(root.Child("MainFLD").Directory());
+    EXPECT_EQ(root.Child("MainFLD").Child("text").kind(), VirtualVolume::Kind::Text);
+    EXPECT_TRUE(root.Child("MainFLD").Child("text").ReadAll().isEmpty());
+    EXPECT_EQ(root.Child("MainFLD").Child("style").kind(), VirtualVolume::Kind::Bytes);
+    EXPECT_EQ(root.Child("Recents").ReadText(), QString::fromUtf8("año\nmañana\n"));
+    EXPECT_FALSE(root.Child("Missing").Exists());
+    EXPECT_THROW(root.Child("Missing").ReadAll(), IOException);
+    EXPECT_THROW(root.Child("MainFLD").ReadAll(), IOException);
+    // Opened for reading, the volume takes no write.
+    EXPECT_THROW(root.Child("New").WriteText("x"), IOException);
+}
+
+TEST_F(VirtualVolumeTest, CreateReplacesTheWholeFileAndChecksFolders)
+{
+    VirtualVolume::Create(file)->Root().Child("Old").WriteText("old");
+    auto vol = VirtualVolume::Create(file);
+    EXPECT_FALSE(vol->Root().Child("Old").Exists());
+    EXPECT_THROW(vol->Root().Child("NoFolder").Child("text").WriteText("x"), IOException);
+    vol->Root().Child("Entry").WriteText("x");
+    EXPECT_THROW(vol->Root().Child("Entry").CreateAsFolder(), IOException);
+    EXPECT_THROW(vol->Root().Child("a/b"), IOException);
+    vol->Root().Child("Entry").WriteText("y"); // an entry may be rewritten
+    EXPECT_EQ(vol->Root().Child("Entry").ReadText(), "y");
+}
+
+// Files that are not volumes are refused as such.
+TEST_F(VirtualVolumeTest, NotAVolume)
+{
+    const QString sqliteOther = dir.filePath("other.sqlite");
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(sqliteOther.toUtf8().constData(), &db);
+        sqlite3_exec(db, "CREATE TABLE entries (path TEXT, kind INTEGER, type TEXT, bytes BLOB);"
+                         "INSERT INTO entries VALUES ('Found', 1, 'x', x'00');", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    struct Case { const char* name; QByteArray bytes; } cases[] = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("Found\t7\nRecents\tapple\n")},
+        {"png header", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"sqlite header only", QByteArray("SQLite format 3\0", 16)},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(c.name);
+        testsupport::writeFile(path, c.bytes);
+        EXPECT_THROW(VirtualVolume::Open(path), UnsupportedFormatException) << c.name;
+    }
+    EXPECT_THROW(VirtualVolume::Open(sqliteOther), UnsupportedFormatException);
+    EXPECT_THROW(VirtualVolume::Open(dir.filePath("nothing")), IOException);
+    EXPECT_THROW(VirtualVolume::Open(dir.path()), IOException);
+}
+
+} // namespace

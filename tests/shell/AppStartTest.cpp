@@ -1,0 +1,308 @@
+// The start-up and the shut-down of the application, in-process with the real main window, the
+// real database engine and real files in a fresh configuration folder: the first-run values,
+// a later run, the upgrade to version 510, the older data folder, the engine's start failure,
+// files set aside, a locked preferences file and the quit after the no-dictionaries note.
+#include "common/TestSupport.h"
+#include "core/Globals.h"
+#include "core/QuorvelPrefs.h"
+#include "engine/BuildDB.h"
+#include "engine/CheckPlugins.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/FolderItem.h"
+#include "platform/ScriptedDialogPresenter.h"
+#include "platform/SharedWindow.h"
+#include "platform/db/VDataBase.h"
+#include "shell/App.h"
+#include "shell/EISplashScreenWD.h"
+#include "shell/Menu.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using testsupport::readFile;
+using testsupport::runUntil;
+using testsupport::writeFile;
+
+namespace {
+
+const QString kMessageReset = QStringLiteral("Your preferences were reset.");
+
+class AppStartTest : public ::testing::Test {
+public:
+    FolderItem quorvel() const { return FolderItem(config.filePath("Quorvel")); }
+    FolderItem dataFolder() const { return quorvel().child("English-Spanish Dict"); }
+    FolderItem preferencesFile() const { return dataFolder().child("Preferences"); }
+    FolderItem databaseFile() const { return dataFolder().child("dictionary_02.vdb"); }
+
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(config.isValid() && dictionaries.isValid());
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        qputenv("QUORVEL_DICTIONARY_FILES", dictionaries.path().toUtf8());
+        writeFile(dictionaries.filePath("Main Dictionary.tsv"),
+                  "house\tcasa\nhouse of cards\tcastillo de naipes\ndog\tperro\n");
+        Globals::quitProgram = false;
+        Globals::seldict2.reset();
+    }
+    void TearDown() override
+    {
+        stop();
+        if (VDataBase::IsStarted())
+            VDataBase::Shutdown();
+        qunsetenv("QUORVEL_DICTIONARY_FILES");
+    }
+
+    // A preferences file as an earlier run leaves it.
+    void writePreferences(const std::function<void(QuorvelPrefs&)>& fill)
+    {
+        dataFolder().createAsFolder();
+        QuorvelPrefs prefs(preferencesFile(), "684");
+        fill(prefs);
+        prefs.writeToFile();
+    }
+
+    // Start-up as the entry routine runs it, with the real main window.
+    void start(const std::function<void(App&)>& prepare = {})
+    {
+        app = std::make_unique<App>();
+        app->hooks.mainWindow = []() -> MainWindowLink* {
+            MainWindow* w = SharedWindow<MainWindow>::instance();
+            w->show();
+            return w;
+        };
+        if (prepare)
+            prepare(*app);
+        ASSERT_TRUE(app->startUp());
+        // The scan of the dictionary folder and the imports run on; a session waits for them.
+        runUntil([this] {
+            const CheckPlugins* scan = app->folderScan();
+            return app->quitRequested() || (scan && !scan->isRunning() && BuildDB::running() == 0);
+        });
+    }
+    // Quit as the Quit item does, and wait until the application has closed.
+    void quit()
+    {
+        app->quit();
+        ASSERT_TRUE(runUntil([this] { return app->hasQuit(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Every test ends with the application quit, so that the main window is gone.
+    void stop()
+    {
+        if (app && !app->quitRequested())
+            app->quit();
+        if (app)
+            runUntil([this] { return app->hasQuit(); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+    }
+    QStringList setAsideItems(const FolderItem& folder) const
+    {
+        QStringList names;
+        for (const FolderItem& item : folder.children())
+            if (item.name().contains(" (set aside "))
+                names << item.name();
+        return names;
+    }
+
+    QTemporaryDir config;
+    QTemporaryDir dictionaries;
+    platform::ScriptedDialogPresenter dialogs;
+    std::unique_ptr<App> app;
+};
+
+TEST_F(AppStartTest, AFirstRunStoresTheFirstRunValues)
+{
+    start();
+    QuorvelPrefs* prefs = app->prefs();
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_EQ(prefs->getStrValue("MainWDTextFont"), "Baskerville");
+    EXPECT_EQ(prefs->getIntValue("MainWDTextSize"), 16);
+    EXPECT_EQ(prefs->getDateValue("LastUpdateCheck")->totalSeconds(), 0.0);
+    EXPECT_TRUE(prefs->getBoolValue("AutoCheckForUpdates"));
+    EXPECT_TRUE(prefs->getBoolValue("update510"));
+    // Speech is unavailable: no voice values.
+    EXPECT_EQ(prefs->getVariantValue("VOICEindex").type(), PrefsValue::Type::String);
+    EXPECT_EQ(prefs->getVariantValue("VOICErate").type(), PrefsValue::Type::String);
+    ASSERT_NE(Globals::seldict2, nullptr);
+    EXPECT_TRUE(Globals::seldict2->arr.empty());
+    EXPECT_FALSE(app->update510TMP());
+    EXPECT_TRUE(dataFolder().isFolder());
+    EXPECT_EQ(SharedWindow<EISplashScreenWD>::instanceIfOpen(), nullptr);
+
+    // The application icon took its mask: black opaque, white clear.
+    const QImage icon = app->AppIcon().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage mask = app->AppIconMask().toImage().convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(icon.size(), mask.size());
+    int mismatches = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            mismatches += std::abs(qAlpha(icon.pixel(x, y)) - (255 - qGray(mask.pixel(x, y)))) > 1;
+    EXPECT_EQ(mismatches, 0);
+
+    Menu& menu = app->menuBar();
+    EXPECT_EQ(menu.item("MENUFileQuit")->Text(), "Quit English-Spanish Dictionary");
+    EXPECT_EQ(menu.item("MENUAppleAboutThisApplication")->Text(), "About English-Spanish Dictionary");
+    EXPECT_FALSE(menu.item("MENURecentsRecentItem", 0)->Visible());
+    EXPECT_TRUE(dialogs.requests.isEmpty());
+
+    // Ctrl+Q in the main window quits, through the main window's close.
+    MainWindow* main = SharedWindow<MainWindow>::instanceIfOpen();
+    ASSERT_NE(main, nullptr);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QTest::keyClick(main, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(runUntil([this] { return app->hasQuit(); }));
+    EXPECT_EQ(SharedWindow<MainWindow>::instanceIfOpen(), nullptr);
+    QuorvelPrefs written(preferencesFile(), "684");
+    EXPECT_EQ(written.getStrValue("MainWDTextFont"), "Baskerville");
+    EXPECT_TRUE(written.getBoolValue("update510"));
+    EXPECT_EQ(written.getVariantValue("selectedDictionaries").type(), PrefsValue::Type::IntArray);
+    EXPECT_FALSE(VDataBase::IsStarted());
+}
+
+TEST_F(AppStartTest, ALaterRunRestoresTheStoredSelection)
+{
+    writePreferences([](QuorvelPrefs& p) {
+        p.setValue("update510", true);
+        p.setValue("MainWDTextFont", "DejaVu Serif");
+        auto selection = std::make_shared<PrefsIntArray>();
+        selection->arr = {3, 5};
+        p.setValue("selectedDictionaries", selection);
+    });
+    start();
+    EXPECT_EQ(app->prefs()->getStrValue("MainWDTextFont"), "DejaVu Serif");
+    // The selection is the very object the store holds.
+    EXPECT_EQ(Globals::seldict2, app->prefs()->getIntArrValue("selectedDictionaries"));
+    EXPECT_EQ(Globals::seldict2->arr, std::vector<qint32>({3, 5}));
+    EXPECT_FALSE(app->update510TMP());
+}
+
+TEST_F(AppStartTest, AStoreFromBefore510HasTheDatabaseRebuiltOnce)
+{
+    writePreferences([](QuorvelPrefs& p) { p.setValue("MainWDTextSize", qint32(12)); });
+    writeFile(databaseFile().path(), "a database of an older version");
+    start();
+    EXPECT_TRUE(app->update510TMP());
+    EXPECT_TRUE(app->prefs()->getBoolValue("update510"));
+    EXPECT_EQ(app->prefs()->getIntValue("MainWDTextSize"), 12); // not a first run
+    EXPECT_NE(readFile(databaseFile().path()), QByteArray("a database of an older version"));
+    quit();
+    stop();
+
+    ASSERT_TRUE(databaseFile().exists());
+    start();
+    EXPECT_FALSE(app->update510TMP());
+    EXPECT_TRUE(databaseFile().exists());
+}
+
+TEST_F(AppStartTest, AnOlderDataFolderIsDeleted)
+{
+    const FolderItem older = quorvel().child("English-Spanish Dictionary");
+    older.createAsFolder();
+    writeFile(older.child("Preferences").path(), "old");
+    start();
+    EXPECT_FALSE(older.exists());
+    EXPECT_TRUE(dataFolder().isFolder());
+}
+
+TEST_F(AppStartTest, AnEngineThatDoesNotStartEndsTheApplication)
+{
+    start([](App& a) { a.engineInit = [](int64_t) { return 21; }; });
+    ASSERT_EQ(dialogs.requests.size(), 1);
+    const auto& alert = dialogs.requests.first();
+    EXPECT_EQ(alert.kind, platform::DialogPresenter::Request::Alert);
+    EXPECT_EQ(alert.alertType, 0);
+    EXPECT_EQ(alert.message, "Sorry, Valentina was not initialized.");
+    EXPECT_EQ(alert.informative, "Please try to open the application again. (21)");
+    EXPECT_EQ(alert.buttonText, "Quit");
+    EXPECT_TRUE(app->quitRequested());
+    EXPECT_EQ(SharedWindow<MainWindow>::instanceIfOpen(), nullptr);
+    EXPECT_EQ(app->prefs(), nullptr);
+    EXPECT_TRUE(runUntil([this] { return app->hasQuit(); }));
+    EXPECT_FALSE(dataFolder().exists());
+}
+
+TEST_F(AppStartTest, WhatCannotBeUsedIsSetAsideAndTheRunStartsAfresh)
+{
+    struct Case {
+        const char* what;
+        std::function<FolderItem(AppStartTest&)> item; // the item that is refused
+    };
+    const Case cases[] = {
+        {"a file that is not a preferences file",
+         [](AppStartTest& t) {
+             t.dataFolder().createAsFolder();
+             return t.preferencesFile();
+         }},
+        {"a file where the data folder belongs",
+         [](AppStartTest& t) {
+             t.quorvel().createAsFolder();
+             return t.dataFolder();
+         }},
+    };
+    const QByteArray refused = QByteArray(12, '\xff');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(config.path()).removeRecursively();
+        QDir().mkpath(config.path());
+        dialogs.requests.clear();
+        const FolderItem item = c.item(*this);
+        writeFile(item.path(), refused);
+
+        start();
+        ASSERT_NE(app->prefs(), nullptr);
+        EXPECT_EQ(app->prefs()->getStrValue("MainWDTextFont"), "Baskerville"); // a first run
+        const QStringList kept = setAsideItems(item.parent());
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(kept.first().startsWith(item.name() + " (set aside 20"));
+        EXPECT_EQ(readFile(item.parent().child(kept.first()).path()), refused);
+        ASSERT_FALSE(dialogs.requests.isEmpty());
+        EXPECT_EQ(dialogs.requests.first().alertType, 1);
+        EXPECT_EQ(dialogs.requests.first().message, kMessageReset);
+        EXPECT_TRUE(dialogs.requests.first().informative.contains(kept.first()));
+        quit();
+        stop();
+        EXPECT_TRUE(preferencesFile().exists());
+        EXPECT_EQ(setAsideItems(item.parent()).size(), 1);
+    }
+}
+
+TEST_F(AppStartTest, ALockedPreferencesFileIsLeftUntouchedAtQuit)
+{
+    start();
+    quit();
+    stop();
+    preferencesFile().setLocked(true);
+    const QByteArray before = readFile(preferencesFile().path());
+
+    start();
+    app->prefs()->setValue("MainWDTextSize", qint32(30));
+    quit();
+    EXPECT_FALSE(VDataBase::IsStarted()); // the engine is stopped all the same
+    stop();
+    EXPECT_EQ(readFile(preferencesFile().path()), before);
+    preferencesFile().setLocked(false);
+}
+
+TEST_F(AppStartTest, TheQuitAfterTheNoDictionariesNoteStoresNothing)
+{
+    QDir(dictionaries.path()).removeRecursively();
+    start();
+    ASSERT_TRUE(runUntil([this] { return app->hasQuit(); }));
+    ASSERT_FALSE(dialogs.requests.isEmpty());
+    EXPECT_EQ(dialogs.requests.last().message,
+              "Sorry, in the Dictionary Files folder there are no dictionaries available.");
+    EXPECT_TRUE(Globals::quitProgram);
+    EXPECT_FALSE(preferencesFile().exists());
+    EXPECT_TRUE(VDataBase::IsStarted());
+}
+
+} // namespace

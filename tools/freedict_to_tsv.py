@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""Converts a FreeDict dictionary in dictd form (a .index file and a .dict or .dict.dz file) into a
+dictionary file of the English-Spanish Dictionary: one line per headword,
+
+    headword TAB translations joined by "; " [TAB extra search text]
+
+in UTF-8 with LF line ends, after a first comment line (no TAB) that names the source and its
+licence. The output depends only on the input files, so two runs give the same bytes.
+
+Some translations of the source lost the blanks between their words ("tartademanzana"). Given a
+word list of the target language (--words, one word a line, such as /usr/share/dict/spanish),
+such a run of letters is split again where that is plain: the run is no word itself, and its
+division into the fewest known words has a short linking word (de, en, la, ...) inside it.
+
+usage: freedict_to_tsv.py [--words WORDLIST] INDEX DICT OUTPUT
+"""
+
+import functools
+import gzip
+import os
+import re
+import sys
+
+BASE64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+HEADWORD_MAX = 100      # field widths of the dictionary table
+TRANSLATED_MAX = 255
+SEARCH_ALT_MAX = 255
+
+# Characters the result text cannot show (it is single-byte Windows-1252), with a stand-in.
+REPLACEMENTS = {"\u2010": "-", "\u2011": "-", "\u00a0": " "}
+
+
+def decode_number(text):
+    """A dictd index number: base64 digits, most significant first."""
+    if not text:
+        raise ValueError("empty number")
+    value = 0
+    for ch in text:
+        digit = BASE64.find(ch)
+        if digit < 0:
+            raise ValueError("bad digit %r" % ch)
+        value = value * 64 + digit
+    return value
+
+
+def read_dict_data(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    # A .dict.dz is dictzip, a gzip file with an extra header field that gzip reads past.
+    if data[:2] == b"\x1f\x8b":
+        data = gzip.decompress(data)
+    return data
+
+
+def read_index(path):
+    """Yields (index word, offset, length) for each well-formed line of the index."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            fields = line.rstrip("\r\n").split("\t")
+            if len(fields) < 3:
+                print("%s:%d: skipped, not three fields" % (path, number), file=sys.stderr)
+                continue
+            try:
+                yield fields[0], decode_number(fields[1]), decode_number(fields[2])
+            except ValueError as e:
+                print("%s:%d: skipped, %s" % (path, number, e), file=sys.stderr)
+
+
+def clean_text(text):
+    for bad, good in REPLACEMENTS.items():
+        text = text.replace(bad, good)
+    # Grammar tags such as <f> become the abbreviation f., other markup goes.
+    text = re.sub(r"<(\w{1,6})>", r"\1.", text)
+    text = re.sub(r"<[^>]*>", "", text)
+    text = re.sub(r"[\t\r\n]+", " ", text)
+    text = re.sub(r" {2,}", " ", text)
+    return text.strip()
+
+
+def parse_article(body):
+    """An article is 'headword /pronunciation/' on its first line, then one sense per line,
+    numbered '1. ' and so on when there are several. Returns (headword, pronunciation, senses)
+    or None when the article has no headword or no sense."""
+    lines = [l for l in body.split("\n") if l.strip()]
+    if len(lines) < 2:
+        return None
+    m = re.match(r"^(.*?)\s*/([^/]*)/\s*$", lines[0])
+    headword, pronunciation = (m.group(1), m.group(2)) if m else (lines[0], "")
+    headword = clean_text(headword)
+    senses = []
+    for line in lines[1:]:
+        sense = clean_text(re.sub(r"^\s*\d+\.\s+", "", line))
+        # Senses with template leftovers ("%h...ago") are broken in the source.
+        if sense and "%" not in sense and sense not in senses:
+            senses.append(sense)
+    if not headword or not senses:
+        return None
+    return headword, pronunciation, senses
+
+
+def plain_pronunciation(p):
+    return p.replace("\u02c8", "").replace("\u02cc", "").replace(" ", "")
+
+
+def drop_cut_phrases(articles):
+    """Some articles of a phrase carry only its first word as headword: "a /ədei/" stands for
+    "a day". Their pronunciation is that of another article of the same headword with more
+    after it (two characters at least, so that "iə" and "iər" stay two forms of one word); such
+    articles are dropped, since their translations do not belong to the word."""
+    by_headword = {}
+    for a in articles:
+        by_headword.setdefault(a[0], []).append(plain_pronunciation(a[1]))
+    kept = []
+    for a in articles:
+        p = plain_pronunciation(a[1])
+        if not any(q and len(p) - len(q) >= 2 and p.startswith(q) for q in by_headword[a[0]]):
+            kept.append(a)
+    return kept
+
+
+# Short words that link the parts of a phrase; a run that splits around one of them is a phrase.
+LINKING_WORDS = {"a", "y", "de", "del", "la", "el", "los", "las", "al", "en", "con", "por", "para",
+                 "sin", "un", "una", "su", "que", "es", "se", "lo", "le"}
+LETTERS = re.compile(r"[^\W\d_]+")
+
+
+def is_word(w, words):
+    """w, in lower case, is in words, or is a plural or a reflexive infinitive of one there."""
+    return (w in words or (w.endswith("s") and w[:-1] in words)
+            or (w.endswith("es") and w[:-2] in words) or (w.endswith("rse") and w[:-2] in words))
+
+
+class Resplitter:
+    def __init__(self, words, vocabulary):
+        self.words = words                  # the word list
+        self.known = words | vocabulary     # plus every word that the translations hold
+
+    def split_run(self, run):
+        """The run of letters with blanks put back, or the run unchanged."""
+        low = run.lower()
+        if is_word(low, self.words):
+            return run
+        if run[0].isupper():
+            # Names: only where a capital follows a small letter ("GranBretaña").
+            return re.sub(r"(?<=[a-záéíóúñü])(?=[A-ZÁÉÍÓÚÑ])", " ", run)
+
+        @functools.lru_cache(maxsize=None)
+        def fewest(i):
+            """The fewest pieces that make low[i:], as a tuple, or None."""
+            if i == len(low):
+                return ()
+            best = None
+            for j in range(i + 1, len(low) + 1):
+                piece = low[i:j]
+                if piece in LINKING_WORDS or (len(piece) >= 3 and piece != low
+                                              and is_word(piece, self.known)):
+                    rest = fewest(j)
+                    if rest is not None and (best is None or len(rest) + 1 < len(best)):
+                        best = (piece,) + rest
+            return best
+
+        pieces = fewest(0)
+        if not pieces or len(pieces) < 3 or not any(p in LINKING_WORDS for p in pieces[1:-1]):
+            return run
+        out, i = [], 0
+        for p in pieces:
+            out.append(run[i:i + len(p)])
+            i += len(p)
+        return " ".join(out)
+
+    def __call__(self, text):
+        return LETTERS.sub(lambda m: self.split_run(m.group(0)), text)
+
+
+def read_word_list(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return {line.strip().lower() for line in f if line.strip()}
+
+
+def join_translations(senses):
+    """The senses joined by "; ", as many whole senses as fit the field."""
+    out = ""
+    for s in senses:
+        candidate = s if not out else out + "; " + s
+        if len(candidate) > TRANSLATED_MAX:
+            break
+        out = candidate
+    if not out:
+        # A single sense longer than the field: cut it at its last comma that fits.
+        first = senses[0][:TRANSLATED_MAX]
+        out = first.rsplit(",", 1)[0] if "," in first else first
+    return out
+
+
+def convert(index_path, dict_path, words=None):
+    data = read_dict_data(dict_path)
+    articles = []
+    info = {}
+    for word, offset, length in read_index(index_path):
+        if offset + length > len(data):
+            print("%s: skipped %r, past the end of the data" % (index_path, word), file=sys.stderr)
+            continue
+        try:
+            body = data[offset:offset + length].decode("utf-8")
+        except UnicodeDecodeError:
+            print("%s: skipped %r, not UTF-8" % (index_path, word), file=sys.stderr)
+            continue
+        if word.startswith("00database") or word.startswith("00-database"):
+            info[word.replace("-", "")] = body.strip()
+            continue
+        parsed = parse_article(body)
+        if parsed is None:
+            continue
+        headword, pronunciation, senses = parsed
+        if len(headword) > HEADWORD_MAX:
+            continue
+        articles.append((headword, pronunciation, senses, word))
+
+    # One line per headword, in the index's order, the senses of all its articles merged.
+    entries = {}
+    for headword, _, senses, word in drop_cut_phrases(articles):
+        entry = entries.setdefault(headword, {"senses": [], "alt": ""})
+        entry["senses"] += [s for s in senses if s not in entry["senses"]]
+        # The index word is the dictd search form ("gods acre" for "God's Acre"); keep it as
+        # extra search text when it differs from the headword.
+        if word != headword.lower() and not entry["alt"] and len(word) <= SEARCH_ALT_MAX:
+            entry["alt"] = clean_text(word)
+
+    if words:
+        vocabulary = {w.lower() for e in entries.values() for s in e["senses"]
+                      for w in LETTERS.findall(s)}
+        resplit = Resplitter(words, vocabulary)
+        for e in entries.values():
+            senses = []
+            for s in map(resplit, e["senses"]):
+                if s not in senses:
+                    senses.append(s)
+            e["senses"] = senses
+
+    short = info.get("00databaseshort", "FreeDict dictionary").splitlines()[0]
+    url = info.get("00databaseurl", "").splitlines()[0] if info.get("00databaseurl") else ""
+    lines = ["# %s%s, under the GNU General Public License version 2 or later; "
+             "converted by tools/freedict_to_tsv.py" % (short, " (%s)" % url if url else "")]
+    for headword, entry in entries.items():
+        fields = [headword, join_translations(entry["senses"])]
+        if entry["alt"]:
+            fields.append(entry["alt"])
+        lines.append("\t".join(fields))
+    return "\n".join(lines) + "\n", len(entries)
+
+
+def main(argv):
+    words = None
+    if len(argv) > 2 and argv[1] == "--words":
+        words = read_word_list(argv[2])
+        argv = argv[:1] + argv[3:]
+    if len(argv) != 4:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    text, count = convert(argv[1], argv[2], words)
+    if count == 0:
+        print("no entries found in %s" % argv[1], file=sys.stderr)
+        return 1
+    tmp = argv[3] + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+    os.replace(tmp, argv[3])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
