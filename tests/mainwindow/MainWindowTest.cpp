@@ -58,7 +58,9 @@ TEST_F(MainWindowTest, FirstStartThenTheImportLooksUpApple)
 
     importDictionary("Main Dictionary.tsv", sampleDictionary());
     QComboBox* pop = win->chooseDictFilePOP;
-    EXPECT_EQ(pop->itemText(pop->count() - 1).compare("Main dictionary", Qt::CaseInsensitive), 0);
+    // The shipped file is the special book: listed first, with no divider before it.
+    ASSERT_EQ(pop->count(), 5);
+    EXPECT_EQ(pop->itemText(4), "Main dictionary");
     EXPECT_EQ(counter(), "Found 2");
     EXPECT_TRUE(results().contains("apple tree"));
     // Still the default word's search: it ends by emptying the recent searches.
