@@ -18,6 +18,7 @@
 #include "platform/Keyboard.h"
 #include "platform/DialogPresenter.h"
 #include "platform/Settings.h"
+#include "platform/SpeechChannelMBS.h"
 #include "platform/Thread.h"
 #include "platform/toolbar/ESToolbarController.h"
 #include "shell/App.h"
@@ -848,4 +849,9 @@ void MainWindow::RecentsBTN_Clear()
 void MainWindow::runSearchThread()
 {
     theSearchTHREAD->Run();
+}
+
+void MainWindow::setSpeechVoice(std::shared_ptr<SpeechChannelMBS> channel)
+{
+    SpeechVoice = std::move(channel);
 }

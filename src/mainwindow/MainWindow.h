@@ -31,6 +31,7 @@ class QPushButton;
 class RecentButton;
 class SearchThread;
 class SelectAllEditField;
+class SpeechChannelMBS;
 class Select_Clicked_Word;
 
 class MainWindow : public QMainWindow, public MainWindowLink, public MenuCommandTarget {
@@ -54,6 +55,7 @@ public:
     int FoundDisplayed = 0;
     int FoundReally = 0;
     bool NoChooseDictPOPTriggerActions = false;
+    std::shared_ptr<SpeechChannelMBS> SpeechVoice; // none while speech is unavailable
     bool wasSpeechEnabled = false;
     bool showAbbreviations = false;
     QString theAbbreviations;
@@ -139,6 +141,7 @@ public:
     bool NuovaRicerca() const override { return NuovaRicercaFlag; }
     void runSearchThread() override;
     QWidget* sheetParent() override { return this; }
+    void setSpeechVoice(std::shared_ptr<SpeechChannelMBS> channel) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
