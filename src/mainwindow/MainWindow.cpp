@@ -327,8 +327,8 @@ void MainWindow::Open()
             setWindowSize(prefs().getIntValue(QStringLiteral("WINwidth")),
                           showAbbr ? h : h + PanelHeight);
             const QRect frame = geometry();
-            setGeometry(prefs().getIntValue(QStringLiteral("WINleft")),
-                        prefs().getIntValue(QStringLiteral("WINtop")), frame.width(),
+            setGeometry(prefs().getIntValue(QStringLiteral("WINleft")) - content_->x(),
+                        prefs().getIntValue(QStringLiteral("WINtop")) - content_->y(), frame.width(),
                         frame.height());
             if (AbbreviationsTRIANGLE->value() != showAbbr)
                 AbbreviationsTRIANGLE->setValue(showAbbr);
@@ -365,7 +365,7 @@ void MainWindow::openDatabase(const FolderItem& file)
 bool MainWindow::CancelClose()
 {
     QuorvelPrefs& p = prefs();
-    const QPoint position = geometry().topLeft();
+    const QPoint position = geometry().topLeft() + content_->pos(); // the content's, on the screen
     p.setValue(QStringLiteral("WINheight"), windowHeight());
     p.setValue(QStringLiteral("WINwidth"), windowWidth());
     p.setValue(QStringLiteral("WINleft"), position.x());

@@ -3,8 +3,11 @@
 // search field, dictionary choice, Find button, busy indicator), the styled result field and the
 // abbreviation panel. The one document window of the application; closing it quits.
 //
-// Geometry is that of the window's content (below the menu bar that Linux puts in the window):
-// its "height" and "width" are the content's, as the stored keys "WINheight" and "WINwidth" are.
+// Geometry is that of the window's content, below the menu bar that Linux puts in the window
+// (the menu bar counts with the window's frame, as the Mac's menu bar lies outside the window):
+// its "height" and "width" are the content's, and the stored bounds ("WINleft", "WINtop",
+// "WINwidth", "WINheight") are the content's rectangle on the screen; "MainWDHeight" is that
+// height without the toolbar strip's.
 // Controls keep the places of the design and follow the window's width by their anchors; the
 // Resized handler fits the result field and the panel to its height.
 //

@@ -92,7 +92,10 @@ TEST_F(MainWindowTest, StoredGeometryIsRestored)
         prefs().setValue("WINtoolbarView", c.view);
         prefs().setValue("WINkindOfSearch", c.kind);
         openWindow();
-        EXPECT_EQ(win->geometry().topLeft(), QPoint(40, 30));
+        // The bounds are the content's, below the menu bar inside the window.
+        QWidget* content = win->centralWidget();
+        EXPECT_GT(content->y(), 0);
+        EXPECT_EQ(win->geometry().topLeft() + content->pos(), QPoint(40, 30));
         EXPECT_EQ(win->windowWidth(), 700);
         EXPECT_EQ(win->windowHeight(), 500);
         EXPECT_EQ(win->ToolbarControl->view(), c.view % 100);
@@ -160,11 +163,12 @@ TEST_F(MainWindowTest, ClosingStoresTheWindowsState)
         win->AbbreviationsTRIANGLE->setValue(false);
         win->setGeometry(QRect(QPoint(25, 35), win->size()));
         const int height = win->windowHeight();
+        const int menuBarHeight = win->centralWidget()->y();
         closeWindow();
         EXPECT_EQ(prefs().getIntValue("WINheight"), height);
         EXPECT_EQ(prefs().getIntValue("WINwidth"), 620);
         EXPECT_EQ(prefs().getIntValue("WINleft"), 25);
-        EXPECT_EQ(prefs().getIntValue("WINtop"), 35);
+        EXPECT_EQ(prefs().getIntValue("WINtop"), 35 + menuBarHeight);
         EXPECT_EQ(prefs().getIntValue("MainWDHeight"), height - c.stripHeight);
         EXPECT_EQ(prefs().getIntValue("WINtoolbarView"), c.storedView);
         EXPECT_EQ(prefs().getIntValue("WINkindOfSearch"), c.kind);
@@ -173,6 +177,32 @@ TEST_F(MainWindowTest, ClosingStoresTheWindowsState)
         EXPECT_FALSE(Menu::instance()->WindowMenu()->isRegistered(win.data()));
         stopApp();
         startApp();
+    }
+}
+
+TEST_F(MainWindowTest, AWindowReopensAtTheGeometryItClosedAt)
+{
+    const struct {
+        const char* name;
+        bool panel;
+        bool stripHidden;
+        QRect geometry;
+    } cases[] = {
+        {"panel open", true, false, QRect(33, 44, 655, 530)},
+        {"panel closed", false, false, QRect(70, 12, 720, 300)},
+        {"panel closed, strip hidden", false, true, QRect(5, 60, 640, 410)},
+    };
+    openWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        win->AbbreviationsTRIANGLE->setValue(c.panel);
+        win->ToolbarControl->Hide(c.stripHidden);
+        win->setGeometry(c.geometry);
+        ASSERT_TRUE(testsupport::runUntil([&] { return win->geometry() == c.geometry; }));
+        restart();
+        EXPECT_EQ(win->geometry(), c.geometry);
+        EXPECT_EQ(win->AbbreviationsTRIANGLE->value(), c.panel);
+        EXPECT_EQ(win->ToolbarControl->IsHidden(), c.stripHidden);
     }
 }
 
