@@ -10,6 +10,7 @@
 #include "core/AppTypeConst.h"
 #include "core/DBCModule.h"
 #include "core/Globals.h"
+#include "core/GlobalsDates.h"
 #include "core/QuorvelPrefs.h"
 #include "engine/EIdb.h"
 #include "engine/SearchThread.h"
@@ -109,6 +110,8 @@ MainWindow::~MainWindow()
     // The search thread reads the window; it must stop before the controls go.
     delete theSearchTHREAD;
     theSearchTHREAD = nullptr;
+    if (Globals::mainDatabase == database_.get())
+        Globals::mainDatabase = nullptr;
 }
 
 void MainWindow::place(QWidget* w, QWidget* parent, int left, int top, int width, int height,
@@ -309,6 +312,7 @@ void MainWindow::Open()
         }
 
         openDatabase(App::instance()->EIFolder.child(DatabaseFileName));
+        Globals::mainDatabase = database_.get();
 
         loadStartup();
         theSearchTHREAD->setWin(this);

@@ -2,6 +2,8 @@
 // searches through the menus, Undo, word clicks and the menu enabling.
 #include "MainWindowFixture.h"
 
+#include "core/GlobalsDates.h"
+#include "engine/EIdb.h"
 #include "mainwindow/DisclosureTriangle.h"
 #include "platform/Keyboard.h"
 #include "platform/ScriptedDialogPresenter.h"
@@ -51,6 +53,7 @@ TEST_F(MainWindowTest, FirstStartThenTheImportLooksUpApple)
     // Centred before it was shown, when the frame's size was not known yet.
     EXPECT_LE((win->frameGeometry().center() - centre).manhattanLength(), 6);
     EXPECT_TRUE(dataFolder.child("dictionary_02.vdb").exists());
+    EXPECT_EQ(Globals::mainDatabase, static_cast<VDataBase*>(win->theDatabase())); // for the database's date text
     // The empty field became "apple", looked up in the empty database.
     EXPECT_EQ(win->FindWordFLD->text(), "apple");
     EXPECT_TRUE(win->NuovaRicerca());
