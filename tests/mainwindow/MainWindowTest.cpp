@@ -113,8 +113,9 @@ TEST_F(MainWindowTest, StoredGeometryIsRestored)
         // Anchors: the search field widens, the Find button keeps its distance to the right.
         EXPECT_EQ(win->FindWordFLD->width(), 87 + 81);
         EXPECT_EQ(win->controlGROUP->width() - win->FindBTN->geometry().right(), 620 - 605 + 1);
-        if (c.view % 100 == 1)
+        if (c.view % 100 == 1) {
             EXPECT_EQ(win->FoundCounterTEXT->y(), 23);
+        }
         stopApp();
         startApp();
     }
