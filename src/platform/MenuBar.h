@@ -10,8 +10,9 @@
 // item's own EnableMenu runs, then the handlers that claim items: the focused control and its
 // ancestors up to their window, then the application. When no window is active, the chain starts
 // at the front window that shows this bar (at the control that has that window's focus). Only an
-// item that some handler enables can be chosen. A chosen item runs its own Action first; when that returns False the command goes to
-// the same chain of handlers (by item name) until one returns True.
+// item that some handler enables can be chosen. A chosen item runs its own Action first; when
+// that returns False the command goes to the same chain of handlers (by item name) until one
+// returns True.
 //
 // Shortcuts are Ctrl plus the item's key. They take priority over a text field's own keys, as
 // command keys do: Ctrl+C copies through EditCopy when the pass enables it, and reaches the
