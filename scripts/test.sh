@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a normal build and one with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, then builds and runs every test twice: a normal build, which also runs
+# the end-to-end test of the program under Xvfb, and one with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -9,7 +10,11 @@ status=0
 for variant in normal sanitize; do
   dir="$root/build/test-$variant"
   opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-  [ "$variant" = sanitize ] && opts+=(-DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF)
+  if [ "$variant" = sanitize ]; then
+    opts+=(-DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF -DQUORVEL_E2E=OFF)
+  else
+    opts+=(-DQUORVEL_E2E=ON)
+  fi
   echo "== $variant build"
   bash "$root/scripts/build.sh" "$dir" "${opts[@]}"
   echo "== $variant tests"

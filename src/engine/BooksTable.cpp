@@ -1,18 +1,8 @@
 #include "BooksTable.h"
 
+#include "EngineText.h"
 #include "platform/db/VCursor.h"
 #include "platform/db/VDataBase.h"
-
-namespace {
-
-// The name a user sees: the file's name without its ".tsv" extension.
-QString displayName(const QString& fileName)
-{
-    return fileName.endsWith(QStringLiteral(".tsv"), Qt::CaseInsensitive) ? fileName.chopped(4)
-                                                                          : fileName;
-}
-
-} // namespace
 
 BooksTable::BooksTable(VDataBase* db) : VBaseObject(db, QStringLiteral("books"))
 {
@@ -24,14 +14,14 @@ BooksTable::BooksTable(VDataBase* db) : VBaseObject(db, QStringLiteral("books"))
 void BooksTable::add(const FolderItem& file)
 {
     SetBlank();
-    const QString name = file.name();
+    const QString name = engine::bookFileName(file.name());
     fileName->SetString(name);
     if (name.compare(QStringLiteral("Phrase Book"), Qt::CaseInsensitive) == 0)
         bookName->SetString(QStringLiteral("Phrase book"));
     else if (name.compare(QStringLiteral("Main Dictionary"), Qt::CaseInsensitive) == 0)
         bookName->SetString(QStringLiteral("Main dictionary"));
     else
-        bookName->SetString(displayName(name));
+        bookName->SetString(name);
     const Date d = file.modificationDate();
     modifyDate->SetDate(d.year(), d.month(), d.day());
     modifyDate->SetTime(d.hour(), d.minute(), d.second());

@@ -1,5 +1,6 @@
 #pragma once
-// The table "books": one record per dictionary file, keyed by the file's name.
+// The table "books": one record per dictionary file, keyed by the file's name without its
+// ".tsv" extension (engine::bookFileName): "Main Dictionary.tsv" is the book "Main Dictionary".
 
 #include "platform/FolderItem.h"
 #include "platform/Thread.h"
@@ -15,8 +16,10 @@ class BooksTable : public VBaseObject {
 public:
     explicit BooksTable(VDataBase* db);
 
-    // Adds the book of file (its name, its display name and its modification date). The caller
-    // holds critical around the call.
+    // Adds the book of file: its name without the extension, the name shown for it ("Phrase
+    // book" and "Main dictionary" for the files "Phrase Book.tsv" and "Main Dictionary.tsv", in
+    // any case; else that same name) and its modification date. The caller holds critical
+    // around the call.
     void add(const FolderItem& file);
 
     // The book list of the dictionary choice: "Phrase book" and "Main dictionary" (those that

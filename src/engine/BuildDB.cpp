@@ -137,8 +137,7 @@ void BuildDB::importFile()
     const int firstEntryLine = enciphered ? 3 : 1;
     stream = openDictionary(file, firstEntryLine - 1);
 
-    const QString name = file.name();
-    const QString quotedName = engine::quoteSQL(name);
+    const QString quotedName = engine::quoteSQL(engine::bookFileName(file.name()));
     const Date modified = file.modificationDate();
 
     std::optional<int> bookID;

@@ -36,7 +36,7 @@ void BuildDBWD::CreateControls()
     NRecordsTEXT = new QLabel(this);
     NRecordsTEXT->setGeometry(20, 85, 329, 15);
     QFont small(QStringLiteral("Geneva"));
-    small.setPointSize(10);
+    small.setPixelSize(10); // the Mac's points are pixels on the screen
     NRecordsTEXT->setFont(small);
 }
 

@@ -25,7 +25,7 @@ struct Metrics {
 Metrics measure(const QString& family, int size)
 {
     QFont font(family);
-    font.setPointSize(size > 0 ? size : kMeasureSizeForZero);
+    font.setPixelSize(size > 0 ? size : kMeasureSizeForZero);
     const QFontMetrics fm(font);
     return {fm.height(), fm.ascent()};
 }
@@ -163,8 +163,9 @@ void CStyleData::applyTo(QTextDocument& doc) const
         QTextCharFormat format;
         if (!run.TextFont.isEmpty())
             format.setFontFamilies({run.TextFont});
+        // Sizes are the Mac's points, which are pixels on the screen.
         if (run.TextSize > 0)
-            format.setFontPointSize(run.TextSize);
+            format.setProperty(QTextFormat::FontPixelSize, run.TextSize);
         format.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
         format.setFontItalic(run.Italic);
         format.setForeground(run.TextColor);

@@ -5,8 +5,9 @@
 // (32-bit), line height, ascent, font family number (16-bit each), the face byte (bit 0 bold,
 // bit 1 italic) and a zero byte, the point size (16-bit), red, green and blue (16-bit each, the
 // 8-bit component times 256). 2 + 20n bytes; no run gives the empty table. Line height and
-// ascent are those Qt measures for the run's font and size (size 0 measured at 12 points); they
-// are written for the table's sake and ignored when a table is read back.
+// ascent are those Qt measures for the run's font and size (size 0 measured at 12); they are
+// written for the table's sake and ignored when a table is read back. Sizes are the Mac's
+// points, which are pixels on the screen: a run of size 16 shows at 16 pixels.
 
 #include "CStyleRun.h"
 

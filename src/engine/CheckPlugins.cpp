@@ -33,8 +33,8 @@ bool isDictionaryFile(const FolderItem& item)
         return false;
     // A book is found again by its file name: a name the books table cannot hold whole would
     // be imported anew, and its book removed, at every start.
-    if (item.name().size() > BooksTable::nameLength) {
-        platform::console(item.path() + QStringLiteral(": not imported: the file name is longer than ") +
+    if (engine::bookFileName(item.name()).size() > BooksTable::nameLength) {
+        platform::console(item.path() + QStringLiteral(": not imported: the name without its extension is longer than ") +
                           QString::number(BooksTable::nameLength) + QStringLiteral(" characters"));
         return false;
     }
@@ -85,7 +85,7 @@ void CheckPlugins::RunEvent()
     for (const FolderItem& item : items) {
         if (isDictionaryFile(item)) {
             new BuildDB(win_, item, isNewDB);
-            found << item.name();
+            found << engine::bookFileName(item.name());
         }
         platform::yield();
     }

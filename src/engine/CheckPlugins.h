@@ -5,8 +5,8 @@
 //
 // The folder is the setting "DictionaryFiles" when it is set, else "Dictionary Files" beside
 // the executable. A dictionary file is a readable file whose name ends in ".tsv" (any case);
-// one whose name is longer than the books table keeps (50 characters) is left out, with a line
-// on the console.
+// one whose name without the extension is longer than the books table keeps (50 characters) is
+// left out, with a line on the console.
 
 #include "platform/FolderItem.h"
 #include "platform/Thread.h"

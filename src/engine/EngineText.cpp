@@ -14,4 +14,10 @@ QString quoteSQL(const QString& s)
     return q;
 }
 
+QString bookFileName(const QString& fileName)
+{
+    return fileName.endsWith(QLatin1String(".tsv"), Qt::CaseInsensitive) ? fileName.chopped(4)
+                                                                        : fileName;
+}
+
 } // namespace engine

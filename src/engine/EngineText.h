@@ -9,4 +9,8 @@ namespace engine {
 // backslash and apostrophe.
 QString quoteSQL(const QString& s);
 
+// The name a book is known by (BooksTable.fileName): its dictionary file's name without the
+// ".tsv" extension (in any case), as the type was no part of the name where it was metadata.
+QString bookFileName(const QString& fileName);
+
 } // namespace engine

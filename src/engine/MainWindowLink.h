@@ -1,13 +1,16 @@
 #pragma once
 // What the dictionary engine (the lookup thread, the folder scan, the imports and their progress
-// sheet) needs of the main window. The main window implements it; the engine knows the window
-// only through this interface, so that the engine does not depend on the window's code.
+// sheet) and the application's start-up need of the main window. The main window implements it;
+// the engine and the shell know the window only through this interface, so that they do not
+// depend on the window's code.
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 class QWidget;
 class EIdb;
+class SpeechChannelMBS;
 class Thread;
 
 class MainWindowLink {
@@ -53,4 +56,8 @@ public:
 
     // The window that the progress sheet shows on.
     virtual QWidget* sheetParent() = 0;
+
+    // Sets MainWindow.SpeechVoice, the channel that speaks for the window (none without speech);
+    // a window that does not speak ignores it.
+    virtual void setSpeechVoice(std::shared_ptr<SpeechChannelMBS> channel) {}
 };

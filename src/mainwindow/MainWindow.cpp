@@ -10,6 +10,7 @@
 #include "core/AppTypeConst.h"
 #include "core/DBCModule.h"
 #include "core/Globals.h"
+#include "core/GlobalsDates.h"
 #include "core/QuorvelPrefs.h"
 #include "engine/EIdb.h"
 #include "engine/SearchThread.h"
@@ -18,6 +19,7 @@
 #include "platform/Keyboard.h"
 #include "platform/DialogPresenter.h"
 #include "platform/Settings.h"
+#include "platform/SpeechChannelMBS.h"
 #include "platform/Thread.h"
 #include "platform/toolbar/ESToolbarController.h"
 #include "shell/App.h"
@@ -108,6 +110,8 @@ MainWindow::~MainWindow()
     // The search thread reads the window; it must stop before the controls go.
     delete theSearchTHREAD;
     theSearchTHREAD = nullptr;
+    if (Globals::mainDatabase == database_.get())
+        Globals::mainDatabase = nullptr;
 }
 
 void MainWindow::place(QWidget* w, QWidget* parent, int left, int top, int width, int height,
@@ -308,6 +312,7 @@ void MainWindow::Open()
         }
 
         openDatabase(App::instance()->EIFolder.child(DatabaseFileName));
+        Globals::mainDatabase = database_.get();
 
         loadStartup();
         theSearchTHREAD->setWin(this);
@@ -326,8 +331,8 @@ void MainWindow::Open()
             setWindowSize(prefs().getIntValue(QStringLiteral("WINwidth")),
                           showAbbr ? h : h + PanelHeight);
             const QRect frame = geometry();
-            setGeometry(prefs().getIntValue(QStringLiteral("WINleft")),
-                        prefs().getIntValue(QStringLiteral("WINtop")), frame.width(),
+            setGeometry(prefs().getIntValue(QStringLiteral("WINleft")) - content_->x(),
+                        prefs().getIntValue(QStringLiteral("WINtop")) - content_->y(), frame.width(),
                         frame.height());
             if (AbbreviationsTRIANGLE->value() != showAbbr)
                 AbbreviationsTRIANGLE->setValue(showAbbr);
@@ -364,7 +369,7 @@ void MainWindow::openDatabase(const FolderItem& file)
 bool MainWindow::CancelClose()
 {
     QuorvelPrefs& p = prefs();
-    const QPoint position = geometry().topLeft();
+    const QPoint position = geometry().topLeft() + content_->pos(); // the content's, on the screen
     p.setValue(QStringLiteral("WINheight"), windowHeight());
     p.setValue(QStringLiteral("WINwidth"), windowWidth());
     p.setValue(QStringLiteral("WINleft"), position.x());
@@ -848,4 +853,9 @@ void MainWindow::RecentsBTN_Clear()
 void MainWindow::runSearchThread()
 {
     theSearchTHREAD->Run();
+}
+
+void MainWindow::setSpeechVoice(std::shared_ptr<SpeechChannelMBS> channel)
+{
+    SpeechVoice = std::move(channel);
 }

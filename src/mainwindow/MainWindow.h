@@ -3,8 +3,11 @@
 // search field, dictionary choice, Find button, busy indicator), the styled result field and the
 // abbreviation panel. The one document window of the application; closing it quits.
 //
-// Geometry is that of the window's content (below the menu bar that Linux puts in the window):
-// its "height" and "width" are the content's, as the stored keys "WINheight" and "WINwidth" are.
+// Geometry is that of the window's content, below the menu bar that Linux puts in the window
+// (the menu bar counts with the window's frame, as the Mac's menu bar lies outside the window):
+// its "height" and "width" are the content's, and the stored bounds ("WINleft", "WINtop",
+// "WINwidth", "WINheight") are the content's rectangle on the screen; "MainWDHeight" is that
+// height without the toolbar strip's.
 // Controls keep the places of the design and follow the window's width by their anchors; the
 // Resized handler fits the result field and the panel to its height.
 //
@@ -31,6 +34,7 @@ class QPushButton;
 class RecentButton;
 class SearchThread;
 class SelectAllEditField;
+class SpeechChannelMBS;
 class Select_Clicked_Word;
 
 class MainWindow : public QMainWindow, public MainWindowLink, public MenuCommandTarget {
@@ -54,6 +58,7 @@ public:
     int FoundDisplayed = 0;
     int FoundReally = 0;
     bool NoChooseDictPOPTriggerActions = false;
+    std::shared_ptr<SpeechChannelMBS> SpeechVoice; // none while speech is unavailable
     bool wasSpeechEnabled = false;
     bool showAbbreviations = false;
     QString theAbbreviations;
@@ -139,6 +144,7 @@ public:
     bool NuovaRicerca() const override { return NuovaRicercaFlag; }
     void runSearchThread() override;
     QWidget* sheetParent() override { return this; }
+    void setSpeechVoice(std::shared_ptr<SpeechChannelMBS> channel) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -384,17 +384,25 @@ QMenuBar* MenuBar::makeQMenuBar(QWidget* parent)
     return shown;
 }
 
-QWidget* MenuBar::chainStart()
+QWidget* MenuBar::chainStart() const
 {
     if (QWidget* focus = QApplication::focusWidget())
         return focus;
-    return QApplication::activeWindow();
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    // No window is active (as on a display without a window manager, where a click does not
+    // activate): the window in front that shows this bar, at the control that has its focus.
+    for (QWidget* window : platform::windowsFrontToBack())
+        for (const QPointer<QMenuBar>& shown : bars_)
+            if (shown && shown->window() == window)
+                return window->focusWidget() ? window->focusWidget() : window;
+    return nullptr;
 }
 
-QList<MenuCommandTarget*> MenuBar::chain() const
+QList<MenuCommandTarget*> MenuBar::chain(QWidget* start) const
 {
     QList<MenuCommandTarget*> targets;
-    for (QWidget* w = chainStart(); w; w = w->parentWidget()) {
+    for (QWidget* w = start; w; w = w->parentWidget()) {
         if (auto* target = dynamic_cast<MenuCommandTarget*>(w))
             targets.append(target);
         if (w->isWindow())
@@ -418,9 +426,10 @@ void MenuBar::runEnablingPass()
     for (const QPointer<MenuItem>& item : all)
         if (item)
             item->EnableMenu();
-    if (QWidget* focus = QApplication::focusWidget())
-        enableTextFieldItems(focus, *this);
-    for (MenuCommandTarget* target : chain())
+    QWidget* start = chainStart();
+    if (start)
+        enableTextFieldItems(start, *this);
+    for (MenuCommandTarget* target : chain(start))
         target->EnableMenuItems();
 }
 
@@ -431,12 +440,12 @@ void MenuBar::dispatch(MenuItem* item)
     const int index = item->index_;
     if (item->Action() || !guard)
         return;
-    QWidget* focus = QApplication::focusWidget();
-    for (QWidget* w = chainStart(); w; w = w->parentWidget()) {
+    QWidget* start = chainStart();
+    for (QWidget* w = start; w; w = w->parentWidget()) {
         if (auto* target = dynamic_cast<MenuCommandTarget*>(w))
             if (target->runMenuHandler(name, index))
                 return;
-        if (w == focus && runTextFieldCommand(w, name))
+        if (w == start && runTextFieldCommand(w, name))
             return;
         if (w->isWindow())
             break;

@@ -8,9 +8,11 @@
 // Enabling: before a menu opens and before a shortcut is taken, the bar runs an enabling pass.
 // Every item (but one marked always enabled, such as Quit) starts the pass disabled; then every
 // item's own EnableMenu runs, then the handlers that claim items: the focused control and its
-// ancestors up to their window, then the application. Only an item that some handler enables can
-// be chosen. A chosen item runs its own Action first; when that returns False the command goes to
-// the same chain of handlers (by item name) until one returns True.
+// ancestors up to their window, then the application. When no window is active, the chain starts
+// at the front window that shows this bar (at the control that has that window's focus). Only an
+// item that some handler enables can be chosen. A chosen item runs its own Action first; when
+// that returns False the command goes to the same chain of handlers (by item name) until one
+// returns True.
 //
 // Shortcuts are Ctrl plus the item's key. They take priority over a text field's own keys, as
 // command keys do: Ctrl+C copies through EditCopy when the pass enables it, and reaches the
@@ -178,8 +180,10 @@ private:
     friend class MenuItem;
     void dispatch(MenuItem* item);
     void adopt(MenuItem* item); // connect an item (and its children) to this bar
-    QList<MenuCommandTarget*> chain() const;
-    static QWidget* chainStart();
+    // The handlers of a pass or a command from start (the chain's first widget) up to its window,
+    // then the application.
+    QList<MenuCommandTarget*> chain(QWidget* start) const;
+    QWidget* chainStart() const;
 
     QList<MenuItem*> menus_;
     QList<QPointer<QMenuBar>> bars_;

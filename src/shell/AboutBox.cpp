@@ -49,7 +49,9 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 
     text = new QLabel(this);
     text->setGeometry(28, 235, 461, 26);
-    text->setFont(QFont(QStringLiteral("Geneva"), 10));
+    QFont geneva(QStringLiteral("Geneva"));
+    geneva.setPixelSize(10); // the Mac's points are pixels on the screen
+    text->setFont(geneva);
     text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     text->setText(QStringLiteral("Dictionary data from the FreeDict project."));
 

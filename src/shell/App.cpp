@@ -9,6 +9,8 @@
 #include "platform/FileTypes.h"
 #include "platform/Seams.h"
 #include "platform/SharedWindow.h"
+#include "platform/SpeechChannelMBS.h"
+#include "platform/SpeechMBS.h"
 #include "platform/StandardAlertMBS.h"
 #include "platform/Timer.h"
 #include "platform/WindowList.h"
@@ -33,12 +35,6 @@ App* currentApp = nullptr;
 const char* const kPreferences = "Preferences";
 const char* const kDatabaseFile = "dictionary_02.vdb";
 const int kEngineCacheSize = 3145728;
-
-// The speech service; none until speech is built.
-std::shared_ptr<SpeechMBS> makeSpeechService()
-{
-    return nullptr;
-}
 
 } // namespace
 
@@ -166,8 +162,10 @@ void App::openSteps()
     appIcon_ = QPixmap::fromImage(masked);
     QApplication::setWindowIcon(appIcon_);
 
-    // 8: the speech service.
-    theSpeech = makeSpeechService();
+    // 8: the speech service, kept only when speech works.
+    theSpeechPtr = std::make_unique<SpeechMBS>();
+    if (!theSpeechPtr->Available())
+        theSpeechPtr.reset();
 
     // 9-13: the data folder and the preferences store.
     makeDataFolder();
@@ -200,11 +198,12 @@ void App::openSteps()
         Globals::seldict2 = std::make_shared<PrefsIntArray>();
         main->updateChooseDictFilePOP();
         prefsPtr->setValue(QStringLiteral("LastUpdateCheck"), std::make_shared<Date>(Date::fromTotalSeconds(0)));
-        // The speech values are stored only when speech is available, which it is not yet.
+        openSpeechVoice(*main, true);
         prefsPtr->setValue(QStringLiteral("AutoCheckForUpdates"), true);
         prefsPtr->setValue(QStringLiteral("update510"), true);
     } else {
-        // 17: later run (speech first, when it is available).
+        // 17: later run.
+        openSpeechVoice(*main, false);
         Globals::seldict2 = prefsPtr->getIntArrValue(QStringLiteral("selectedDictionaries"));
         main->updateChooseDictFilePOP();
     }
@@ -220,6 +219,32 @@ void App::openSteps()
                                 ? Timer::ModeMultiple
                                 : Timer::ModeOff);
     }
+}
+
+void App::openSpeechVoice(MainWindowLink& main, bool firstRun)
+{
+    if (!theSpeechPtr)
+        return;
+    if (firstRun) {
+        // The default voice, its number and the rate of a new channel.
+        const std::shared_ptr<VoiceMBS> voice = theSpeechPtr->DefaultVoice();
+        prefsPtr->setValue(QStringLiteral("VOICEindex"), qint32(Globals::getVoiceIndex(voice)));
+        if (!voice)
+            return; // no default voice: no channel until a voice is chosen
+        std::shared_ptr<SpeechChannelMBS> channel = voice->NewChannel();
+        prefsPtr->setValue(QStringLiteral("VOICErate"), channel->Rate);
+        main.setSpeechVoice(std::move(channel));
+        return;
+    }
+    // The stored voice with the stored rate; a number that names no voice (the installed voices
+    // changed) leaves the window without a channel.
+    const std::shared_ptr<VoiceMBS> voice =
+        theSpeechPtr->Voice(prefsPtr->getIntValue(QStringLiteral("VOICEindex")));
+    if (!voice)
+        return;
+    std::shared_ptr<SpeechChannelMBS> channel = voice->NewChannel();
+    channel->Rate = prefsPtr->getDblValue(QStringLiteral("VOICErate"));
+    main.setSpeechVoice(std::move(channel));
 }
 
 FolderItem App::preferencesFolder()

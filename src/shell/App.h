@@ -69,8 +69,8 @@ public:
     FolderItem EIFolder;
     std::shared_ptr<Timer> CheckTimer;
     bool updateCheckInProgress = false;
-    // The speech service; none while speech is unavailable (always, for now).
-    std::shared_ptr<SpeechMBS> theSpeech;
+    // App.theSpeech, the speech service; none while speech is unavailable.
+    std::unique_ptr<SpeechMBS> theSpeechPtr;
     std::unique_ptr<AppTypeConst> AppTypePtr;
     std::unique_ptr<QuorvelPrefs> prefsPtr;
     bool update510 = false; // App.update510TMP
@@ -79,6 +79,7 @@ public:
     QuorvelPrefs* prefs() override { return prefsPtr.get(); }
     const AppTypeConst& AppType() override;
     bool update510TMP() const override { return update510; }
+    SpeechMBS* theSpeech() override { return theSpeechPtr.get(); }
     void showMessageBox(const QString& message, const QString& informative, int kind,
                         const QString& button) override;
     // The framework's quit, once control returns to the event loop: closes the windows front to
@@ -124,6 +125,7 @@ protected:
 
 private:
     void openSteps();
+    void openSpeechVoice(MainWindowLink& main, bool firstRun);
     void makeDataFolder();
     void openPreferences();
     void tellPreferencesReset();

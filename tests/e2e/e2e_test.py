@@ -9,14 +9,17 @@ shell) and the dictionary database. It then starts the program again, checks tha
 the results and the recent searches came back, and quits once more.
 
 usage: e2e_test.py --program PATH/quorvel [--dictionaries DIR] [--word WORD]
-                   [--screenshot FILE.png] [--keep]
+                   [--screenshot FILE.png] [--keep] [--timeout S] [--budget S]
 
 Needs Xvfb, xdotool and sqlite3. Prints one line per check and ends with "N passed, N failed";
 the exit status is 0 only when every check passed.
+
+Every wait polls with a time-out (--timeout for each step) and the whole test ends within
+--budget seconds; the X server and the program end with the test, however it ends.
 """
 
 import argparse
-import hashlib
+import ctypes
 import json
 import os
 import shutil
@@ -24,6 +27,7 @@ import signal
 import struct
 import subprocess
 import sys
+import select
 import tempfile
 import time
 import zlib
@@ -34,11 +38,37 @@ SECTION = "684"
 SCREEN = (1280, 900)
 # Where the main window is put before the lookup, so that the next start can be checked.
 GEOMETRY = {"left": 40, "top": 30, "width": 700, "height": 560}
+# The menu bar that Linux puts inside the window lies above the stored bounds (the content's).
+MENU_BAR_HEIGHTS = (12, 40)
 # Points on the search field in window coordinates: its row lies 71 to 92 pixels below the top of
 # the window's contents, and a menu bar inside the window moves it down by its own height. The
 # clicks go at a point that is on the field for a menu bar of 12 to 33 pixels, then at one on
 # the field with none; either click that misses lands on the plain band around the search row.
 FIELD_CLICKS = [(430, 104), (430, 81)]
+
+
+class Budget:
+    """The time left for the whole test: every wait takes the smaller of its own time-out and
+    what is left."""
+
+    def __init__(self, seconds):
+        self.end = time.monotonic() + seconds
+
+    def limit(self, timeout):
+        return max(0.0, min(timeout, self.end - time.monotonic()))
+
+
+BUDGET = Budget(600)
+
+
+def end_with_this_process():
+    """For a child process: it receives SIGTERM when the test process ends, also when that is
+    killed (as a test runner does at its time-out)."""
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
 
 
 class Checks:
@@ -188,13 +218,17 @@ class Display:
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
              "-fbdir", self.fbdir, "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=end_with_this_process)
         os.close(write_end)
         number = b""
-        with os.fdopen(read_end, "rb") as f:
+        end = time.monotonic() + BUDGET.limit(60)
+        with os.fdopen(read_end, "rb", buffering=0) as f:
             while not number.endswith(b"\n"):
-                c = f.read(1)
+                ready, _, _ = select.select([f], [], [], max(0.0, end - time.monotonic()))
+                c = f.read(1) if ready else b""
                 if not c:
+                    self.stop()
                     raise RuntimeError("Xvfb did not start")
                 number += c
         self.name = ":" + number.decode().strip()
@@ -216,14 +250,16 @@ class Display:
             return f.read()
 
     def wait_still(self, seconds, timeout, also=lambda: True):
-        """Waits until the screen has not changed for the given seconds while also() holds."""
-        last, since, end = None, time.monotonic(), time.monotonic() + timeout
+        """Waits until the screen has not changed for the given seconds while also() holds. The
+        blinking text cursor of a focused field does not count as a change."""
+        last, since, end = None, time.monotonic(), time.monotonic() + BUDGET.limit(timeout)
         while time.monotonic() < end:
-            digest = hashlib.sha1(self.frame()).digest()
-            if digest != last or not also():
-                last, since = digest, time.monotonic()
+            frame = self.frame()
+            if last is None or not also() or not only_a_caret_between(last, frame):
+                since = time.monotonic()
             elif time.monotonic() - since >= seconds:
                 return True
+            last = frame
             time.sleep(0.2)
         return False
 
@@ -231,14 +267,56 @@ class Display:
         write_png(path, *crop(self.frame(), rect))
 
 
-def crop(xwd, rect):
-    """The pixels of rect (x, y, w, h) of an XWD screen dump as (width, height, RGB rows)."""
+def xwd_layout(xwd):
+    """(offset of the pixels, bytes per line, width, height) of an XWD screen dump."""
     h = struct.unpack(">25I", xwd[:100])
-    header_size, width, height = h[0], h[4], h[5]
-    byte_order, bits_per_pixel, bytes_per_line, ncolors = h[7], h[11], h[12], h[19]
+    header_size, width, height, bits_per_pixel, bytes_per_line, ncolors = (
+        h[0], h[4], h[5], h[11], h[12], h[19])
     if bits_per_pixel != 32:
         raise RuntimeError("screen has %d bits per pixel" % bits_per_pixel)
-    pixels = header_size + 12 * ncolors
+    return header_size + 12 * ncolors, bytes_per_line, width, height
+
+
+def only_a_caret_between(a, b):
+    """Whether two screen dumps differ at most in a thin upright strip (a text cursor's blink):
+    the changed pixels span at most 3 columns and 40 rows."""
+    if a == b:
+        return True
+    if len(a) != len(b):
+        return False
+    pixels, bytes_per_line, _, height = xwd_layout(b)
+    rows, left, right = [], None, None
+    for row in range(height):
+        start = pixels + row * bytes_per_line
+        line_a, line_b = a[start:start + bytes_per_line], b[start:start + bytes_per_line]
+        if line_a == line_b:
+            continue
+        rows.append(row)
+        first = common_prefix(line_a, line_b) // 4
+        last = (bytes_per_line - common_prefix(line_a[::-1], line_b[::-1]) - 1) // 4
+        left = first if left is None else min(left, first)
+        right = last if right is None else max(right, last)
+        if right - left >= 3 or rows[-1] - rows[0] >= 40:
+            return False
+    return True
+
+
+def common_prefix(a, b):
+    """The length of the common beginning of two byte strings of the same length."""
+    lo, hi = 0, len(a)
+    while lo < hi:
+        mid = (lo + hi + 1) // 2
+        if a[:mid] == b[:mid]:
+            lo = mid
+        else:
+            hi = mid - 1
+    return lo
+
+
+def crop(xwd, rect):
+    """The pixels of rect (x, y, w, h) of an XWD screen dump as (width, height, RGB rows)."""
+    pixels, bytes_per_line, width, height = xwd_layout(xwd)
+    byte_order = struct.unpack(">I", xwd[28:32])[0]
     x, y, w, hgt = rect
     x, y = max(0, x), max(0, y)
     w, hgt = min(w, width - x), min(hgt, height - y)
@@ -275,14 +353,15 @@ class Run:
         self.display = display
         self.log = open(log, "ab")
         self.proc = subprocess.Popen([args.program], env=env, stdout=self.log, stderr=self.log,
-                                     cwd=os.path.dirname(args.program))
+                                     cwd=os.path.dirname(args.program),
+                                     preexec_fn=end_with_this_process)
         self.window = None
 
     def alive(self):
         return self.proc.poll() is None
 
     def find_window(self, timeout):
-        end = time.monotonic() + timeout
+        end = time.monotonic() + BUDGET.limit(timeout)
         while time.monotonic() < end and self.alive():
             ids = self.display.xdotool("search", "--onlyvisible", "--name", "^%s$" % TITLE)
             if ids:
@@ -309,7 +388,7 @@ class Run:
         self.display.xdotool("windowfocus", self.window)
         self.display.xdotool("key", "--clearmodifiers", "ctrl+q")
         try:
-            self.proc.wait(timeout)
+            self.proc.wait(BUDGET.limit(timeout))
             return True
         except subprocess.TimeoutExpired:
             return False
@@ -340,7 +419,10 @@ def main():
     parser.add_argument("--screenshot", help="write the main window after the lookup to this PNG")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--timeout", type=float, default=120, help="seconds to wait for each step")
+    parser.add_argument("--budget", type=float, default=600, help="seconds for the whole test")
     args = parser.parse_args()
+    global BUDGET
+    BUDGET = Budget(args.budget)
     args.program = os.path.abspath(args.program)
     source = args.dictionaries or os.path.join(os.path.dirname(args.program), "Dictionary Files")
     if not os.access(args.program, os.X_OK):
@@ -398,13 +480,14 @@ def main():
             display.xdotool("key", "--clearmodifiers", "ctrl+a")
             display.xdotool("type", "--delay", "60", args.word)
             display.xdotool("key", "Return")
-            end = time.monotonic() + args.timeout
+            end = time.monotonic() + BUDGET.limit(args.timeout)
             while mtime(startup_path) == before and time.monotonic() < end:
                 time.sleep(0.2)
             checks.check(mtime(startup_path) != before,
                          "Return starts a lookup (the startup-settings file is written)")
             display.xdotool("mousemove", SCREEN[0] - 1, SCREEN[1] - 1)
-            display.wait_still(1.5, args.timeout)
+            checks.check(display.wait_still(1.5, args.timeout, run.only_main_window),
+                         "the lookup ends (the window settles)")
             if args.screenshot:
                 g = run.geometry()
                 if g:
@@ -424,7 +507,8 @@ def main():
         run = Run(args, display, env, log)
         try:
             if checks.check(run.find_window(args.timeout), "the main window opens again"):
-                display.wait_still(2.0, args.timeout, run.only_main_window)
+                checks.check(display.wait_still(2.0, args.timeout, run.only_main_window),
+                             "the second start settles")
                 checks.check(run.geometry() == GEOMETRY, "the window comes back where it was",
                              str(run.geometry()))
                 checks.check(run.quit(args.timeout), "Ctrl+Q quits the second run")
@@ -464,10 +548,7 @@ def check_preferences(checks, path, when):
         ("LastUpdateCheck", "Date", None),
         ("selectedDictionaries", "IntArray", []),
         ("WINleft", "Integer", GEOMETRY["left"]),
-        ("WINtop", "Integer", GEOMETRY["top"]),
         ("WINwidth", "Integer", GEOMETRY["width"]),
-        ("WINheight", "Integer", GEOMETRY["height"]),
-        ("MainWDHeight", "Integer", GEOMETRY["height"] - 57),
         ("WINtoolbarView", "Integer", 0),
         ("WINshowAbbr", "Boolean", True),
         ("WINkindOfSearch", "Integer", 0),
@@ -476,6 +557,22 @@ def check_preferences(checks, path, when):
         got = prefs.get(key)
         checks.check(got is not None and got[0] == kind and (value is None or got[1] == value),
                      "%s: %s %r" % (key, kind, value if value is not None else "set"), str(got))
+
+    # The stored bounds are those of the window's content, below the menu bar inside the window:
+    # they end where the window ends, and the menu bar takes their top down by its own height.
+    top, height, without_toolbar = (prefs.get(k) for k in ("WINtop", "WINheight", "MainWDHeight"))
+    if checks.check(all(v is not None and v[0] == "Integer" for v in (top, height, without_toolbar)),
+                    "WINtop, WINheight and MainWDHeight are Integers",
+                    str((top, height, without_toolbar))):
+        menu_bar = top[1] - GEOMETRY["top"]
+        checks.check(MENU_BAR_HEIGHTS[0] <= menu_bar <= MENU_BAR_HEIGHTS[1],
+                     "WINtop: the content's top, below a menu bar of %d to %d pixels"
+                     % MENU_BAR_HEIGHTS, "WINtop %d, window top %d" % (top[1], GEOMETRY["top"]))
+        checks.check(top[1] + height[1] == GEOMETRY["top"] + GEOMETRY["height"],
+                     "WINheight: the content's height, down to the window's bottom",
+                     "WINtop %d + WINheight %d" % (top[1], height[1]))
+        checks.check(without_toolbar[1] == height[1] - 57, "MainWDHeight: WINheight - 57",
+                     "%d, %d" % (without_toolbar[1], height[1]))
 
 
 def check_startup(checks, path, word, when):
@@ -514,8 +611,10 @@ def check_database(checks, path, dictionaries):
         except (OSError, RuntimeError):
             checks.check(False, "the database lists its books", str(e))
             return
+    # A book is known by its file's name without the extension.
     names = sorted(b["name"] for b in books)
-    checks.check(len(names) == len(files), "a book for each dictionary file", "%s, %s" % (names, files))
+    checks.check(names == sorted(f[:-4] for f in files), "a book for each dictionary file",
+                 "%s, %s" % (names, files))
     try:
         counts = {r["b"]: r["n"] for r in sqlite(path, "SELECT myBook AS b, COUNT(*) AS n "
                                                        "FROM Dictionary GROUP BY myBook")}

@@ -123,10 +123,12 @@ protected:
     }
     int bookCount() { return int(count("SELECT COUNT(*) FROM books")); }
     int entryCount() { return int(count("SELECT COUNT(*) FROM Dictionary")); }
-    int bookId(const QString& fileName)
+    // The book of the dictionary file of that name (found by the name without ".tsv").
+    int bookId(const QString& file)
     {
+        const QString name = file.endsWith(".tsv") ? file.chopped(4) : file;
         auto c = db->SqlSelect("SELECT RecID FROM books WHERE fileName='" +
-                               engine::quoteSQL(fileName) + "'");
+                               engine::quoteSQL(name) + "'");
         return c && c->FirstRecord() ? int(c->ULongField(1)->Value()) : 0;
     }
     void selectBooks(const std::vector<int>& ids) { Globals::seldict2->arr = ids; }
@@ -146,11 +148,11 @@ protected:
         return out;
     }
     // The headwords, translations and extra texts of a book, "h|t|x" in headword order.
-    QStringList entries(const QString& fileName)
+    QStringList entries(const QString& file)
     {
         QStringList out;
         auto c = db->SqlSelect("SELECT original, translated, searchAlt FROM Dictionary WHERE myBook=" +
-                               QString::number(bookId(fileName)) + " ORDER BY original");
+                               QString::number(bookId(file)) + " ORDER BY original");
         if (!c || !c->FirstRecord())
             return out;
         do

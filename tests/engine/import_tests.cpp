@@ -55,8 +55,8 @@ TEST_F(Import, AFolderOfNewChangedUnchangedAndRemovedFiles)
     FolderItem(folder + "/Folder.tsv").createAsFolder();
 
     EXPECT_EQ(scanWatchingTheSheet(), QStringList{"Creating initial words database..."});
-    EXPECT_EQ(books(), (QStringList{"Main dictionary.tsv: Main dictionary 2", "Old.tsv: Old 1",
-                                    "Secret.tsv: Secret 2"}));
+    EXPECT_EQ(books(), (QStringList{"Main dictionary: Main dictionary 2", "Old: Old 1",
+                                    "Secret: Secret 2"}));
     EXPECT_EQ(entries("Secret.tsv"), (QStringList{"bread|pan|extra", "tree|árbol|"}));
     EXPECT_EQ(entries("Main dictionary.tsv"),
               (QStringList{"apple|manzana; poma|", "house|casa|building"}));
@@ -71,7 +71,7 @@ TEST_F(Import, AFolderOfNewChangedUnchangedAndRemovedFiles)
     QFile::remove(folder + "/Old.tsv");
     restart();
     EXPECT_EQ(scanWatchingTheSheet(), QStringList{"Updating plugins..."});
-    EXPECT_EQ(books(), (QStringList{"Main dictionary.tsv: Main dictionary 3", "Secret.tsv: Secret 2"}));
+    EXPECT_EQ(books(), (QStringList{"Main dictionary: Main dictionary 3", "Secret: Secret 2"}));
     EXPECT_EQ(entries("Main dictionary.tsv"), (QStringList{"apple|manzana|", "fire|fuego|", "water|agua|"}));
     EXPECT_EQ(bookId("Secret.tsv"), secretId);
     EXPECT_EQ(bookId("Main dictionary.tsv"), mainId);
@@ -92,6 +92,20 @@ TEST_F(Import, AFolderOfNewChangedUnchangedAndRemovedFiles)
     EXPECT_EQ(bookCount(), 0);
     EXPECT_EQ(entryCount(), 0);
     EXPECT_EQ(app.quits, 0);
+}
+
+TEST_F(Import, ABookStoredUnderTheFileNameWithItsExtensionMakesWayForTheNewBook)
+{
+    // A database of a build that kept the ".tsv" in the books' names.
+    importFile("Words.tsv", "apple\tmanzana\npear\tpera\n");
+    db->SqlExecute("UPDATE books SET fileName='Words.tsv'");
+    // The old book goes at the latest at the second start: a removal may wait for the next one.
+    for (int start = 0; start < 2; ++start) {
+        restart();
+        runScan();
+    }
+    EXPECT_EQ(books(), QStringList{"Words: Words 2"});
+    EXPECT_EQ(entryCount(), 2);
 }
 
 TEST_F(Import, AMissingOrEmptyFolderSaysSoAndQuits)
@@ -188,9 +202,13 @@ TEST_F(Import, BadInputIsImportedAsWellAsItCanBe)
     EXPECT_EQ(cut[2], QString(100, 'h') + "|" + QString(255, 't') + "|" + QString(255, 'x'));
     EXPECT_FALSE(console.isEmpty());
 
-    // Names with an apostrophe or a backslash are found again at the next start, and a name
-    // longer than the books table keeps is left out rather than imported at every start.
-    const QString longName = QString(47, 'n') + ".tsv";
+    // Names with an apostrophe or a backslash are found again at the next start; so is a name
+    // that the books table holds only without its extension. A name longer than the table
+    // keeps is left out rather than imported at every start.
+    const QString fullName = QString(50, 'f') + ".tsv";
+    importFile(fullName, "word\tpalabra\n");
+    EXPECT_EQ(entries(fullName), QStringList{"word|palabra|"});
+    const QString longName = QString(51, 'n') + ".tsv";
     writeDictionary(longName, "word\tpalabra\n");
     const int entriesBefore = entryCount();
     const int booksBefore = bookCount();
@@ -317,7 +335,7 @@ TEST_F(ImportKill, AKilledImportLeavesTheOldStateAndTheNextStartRepairsIt)
 
         new BuildDB(win.get(), FolderItem(file), false);
         waitForImports();
-        EXPECT_EQ(books(), QStringList{"Big.tsv: Big 30000"});
+        EXPECT_EQ(books(), QStringList{"Big: Big 30000"});
         closeDatabase();
         QFile::remove(dbPath());
         openDatabase();

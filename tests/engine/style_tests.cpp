@@ -138,7 +138,7 @@ TEST(StyleTable, HoldsTwentyBytesPerRunBigEndian)
 
     // Line height and ascent are the font's metrics at the run's size.
     QFont f(QStringLiteral("Baskerville"));
-    f.setPointSize(16);
+    f.setPixelSize(16);
     const QFontMetrics fm(f);
     EXPECT_EQ(qFromBigEndian<qint16>(table.constData() + 6), fm.height());
     EXPECT_EQ(qFromBigEndian<qint16>(table.constData() + 8), fm.ascent());
@@ -211,7 +211,8 @@ TEST(StyleApply, FormatsTheDocumentAtTheRunsOffsets)
         EXPECT_EQ(format(pos).fontWeight(), QFont::Bold);
         EXPECT_EQ(format(pos).foreground().color(), kBlue);
         EXPECT_EQ(format(pos).fontFamilies().toStringList(), QStringList{"Baskerville"});
-        EXPECT_EQ(format(pos).fontPointSize(), 16);
+        EXPECT_EQ(format(pos).property(QTextFormat::FontPixelSize).toInt(), 16);
+        EXPECT_FALSE(format(pos).hasProperty(QTextFormat::FontPointSize));
     }
     EXPECT_EQ(format(8).fontWeight(), QFont::Normal);
     EXPECT_FALSE(format(8).fontItalic());

@@ -41,9 +41,11 @@ TEST_F(Tables, TheBookListPutsTheSpecialBooksFirst)
         const char* list;
     } cases[] = {
         {{}, ""},
-        {{"Zoo.tsv", "Main Dictionary", "Animals.tsv"}, "Main dictionary, -, Animals, Zoo"},
-        {{"Main Dictionary", "phrase book"}, "Phrase book, Main dictionary"},
-        {{"Main Dictionary.tsv", "Other.tsv"}, "-, Main Dictionary, Other"},
+        {{"Zoo.tsv", "Main Dictionary.tsv", "Animals.tsv"}, "Main dictionary, -, Animals, Zoo"},
+        {{"Main Dictionary.TSV", "phrase book.tsv"}, "Phrase book, Main dictionary"},
+        // Only the extension goes: these are no special books.
+        {{"Main Dictionary.tsv.tsv", "Main Dictionary.txt.tsv", "Other.tsv"},
+         "-, Main Dictionary.tsv, Main Dictionary.txt, Other"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
@@ -52,10 +54,11 @@ TEST_F(Tables, TheBookListPutsTheSpecialBooksFirst)
             addBook(f);
         EXPECT_EQ(list(), c.list);
     }
-    // The special books keep their own file names.
-    EXPECT_EQ(books(), (QStringList{"Main Dictionary.tsv: Main Dictionary 0", "Other.tsv: Other 0"}));
+    // Books are known by their file names without the extension.
+    EXPECT_EQ(books(), (QStringList{"Main Dictionary.tsv: Main Dictionary.tsv 0",
+                                    "Main Dictionary.txt: Main Dictionary.txt 0", "Other: Other 0"}));
     db->SqlExecute("DELETE FROM books");
-    addBook("phrase book");
+    addBook("phrase book.Tsv");
     EXPECT_EQ(books(), QStringList{"phrase book: Phrase book 0"});
 }
 

@@ -2,6 +2,8 @@
 // searches through the menus, Undo, word clicks and the menu enabling.
 #include "MainWindowFixture.h"
 
+#include "core/GlobalsDates.h"
+#include "engine/EIdb.h"
 #include "mainwindow/DisclosureTriangle.h"
 #include "platform/Keyboard.h"
 #include "platform/ScriptedDialogPresenter.h"
@@ -51,6 +53,7 @@ TEST_F(MainWindowTest, FirstStartThenTheImportLooksUpApple)
     // Centred before it was shown, when the frame's size was not known yet.
     EXPECT_LE((win->frameGeometry().center() - centre).manhattanLength(), 6);
     EXPECT_TRUE(dataFolder.child("dictionary_02.vdb").exists());
+    EXPECT_EQ(Globals::mainDatabase, static_cast<VDataBase*>(win->theDatabase())); // for the database's date text
     // The empty field became "apple", looked up in the empty database.
     EXPECT_EQ(win->FindWordFLD->text(), "apple");
     EXPECT_TRUE(win->NuovaRicerca());
@@ -58,7 +61,9 @@ TEST_F(MainWindowTest, FirstStartThenTheImportLooksUpApple)
 
     importDictionary("Main Dictionary.tsv", sampleDictionary());
     QComboBox* pop = win->chooseDictFilePOP;
-    EXPECT_EQ(pop->itemText(pop->count() - 1).compare("Main dictionary", Qt::CaseInsensitive), 0);
+    // The shipped file is the special book: listed first, with no divider before it.
+    ASSERT_EQ(pop->count(), 5);
+    EXPECT_EQ(pop->itemText(4), "Main dictionary");
     EXPECT_EQ(counter(), "Found 2");
     EXPECT_TRUE(results().contains("apple tree"));
     // Still the default word's search: it ends by emptying the recent searches.
@@ -90,7 +95,10 @@ TEST_F(MainWindowTest, StoredGeometryIsRestored)
         prefs().setValue("WINtoolbarView", c.view);
         prefs().setValue("WINkindOfSearch", c.kind);
         openWindow();
-        EXPECT_EQ(win->geometry().topLeft(), QPoint(40, 30));
+        // The bounds are the content's, below the menu bar inside the window.
+        QWidget* content = win->centralWidget();
+        EXPECT_GT(content->y(), 0);
+        EXPECT_EQ(win->geometry().topLeft() + content->pos(), QPoint(40, 30));
         EXPECT_EQ(win->windowWidth(), 700);
         EXPECT_EQ(win->windowHeight(), 500);
         EXPECT_EQ(win->ToolbarControl->view(), c.view % 100);
@@ -105,8 +113,9 @@ TEST_F(MainWindowTest, StoredGeometryIsRestored)
         // Anchors: the search field widens, the Find button keeps its distance to the right.
         EXPECT_EQ(win->FindWordFLD->width(), 87 + 81);
         EXPECT_EQ(win->controlGROUP->width() - win->FindBTN->geometry().right(), 620 - 605 + 1);
-        if (c.view % 100 == 1)
+        if (c.view % 100 == 1) {
             EXPECT_EQ(win->FoundCounterTEXT->y(), 23);
+        }
         stopApp();
         startApp();
     }
@@ -158,11 +167,12 @@ TEST_F(MainWindowTest, ClosingStoresTheWindowsState)
         win->AbbreviationsTRIANGLE->setValue(false);
         win->setGeometry(QRect(QPoint(25, 35), win->size()));
         const int height = win->windowHeight();
+        const int menuBarHeight = win->centralWidget()->y();
         closeWindow();
         EXPECT_EQ(prefs().getIntValue("WINheight"), height);
         EXPECT_EQ(prefs().getIntValue("WINwidth"), 620);
         EXPECT_EQ(prefs().getIntValue("WINleft"), 25);
-        EXPECT_EQ(prefs().getIntValue("WINtop"), 35);
+        EXPECT_EQ(prefs().getIntValue("WINtop"), 35 + menuBarHeight);
         EXPECT_EQ(prefs().getIntValue("MainWDHeight"), height - c.stripHeight);
         EXPECT_EQ(prefs().getIntValue("WINtoolbarView"), c.storedView);
         EXPECT_EQ(prefs().getIntValue("WINkindOfSearch"), c.kind);
@@ -171,6 +181,32 @@ TEST_F(MainWindowTest, ClosingStoresTheWindowsState)
         EXPECT_FALSE(Menu::instance()->WindowMenu()->isRegistered(win.data()));
         stopApp();
         startApp();
+    }
+}
+
+TEST_F(MainWindowTest, AWindowReopensAtTheGeometryItClosedAt)
+{
+    const struct {
+        const char* name;
+        bool panel;
+        bool stripHidden;
+        QRect geometry;
+    } cases[] = {
+        {"panel open", true, false, QRect(33, 44, 655, 530)},
+        {"panel closed", false, false, QRect(70, 12, 720, 300)},
+        {"panel closed, strip hidden", false, true, QRect(5, 60, 640, 410)},
+    };
+    openWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        win->AbbreviationsTRIANGLE->setValue(c.panel);
+        win->ToolbarControl->Hide(c.stripHidden);
+        win->setGeometry(c.geometry);
+        ASSERT_TRUE(testsupport::runUntil([&] { return win->geometry() == c.geometry; }));
+        restart();
+        EXPECT_EQ(win->geometry(), c.geometry);
+        EXPECT_EQ(win->AbbreviationsTRIANGLE->value(), c.panel);
+        EXPECT_EQ(win->ToolbarControl->IsHidden(), c.stripHidden);
     }
 }
 

@@ -1,7 +1,8 @@
 // The start-up and the shut-down of the application, in-process with the real main window, the
 // real database engine and real files in a fresh configuration folder: the first-run values,
-// a later run, the upgrade to version 510, the older data folder, the engine's start failure,
-// files set aside, a locked preferences file and the quit after the no-dictionaries note.
+// a later run, the speech voice, the upgrade to version 510, the older data folder, the engine's
+// start failure, files set aside, a locked preferences file and the quit after the
+// no-dictionaries note.
 #include "common/TestSupport.h"
 #include "core/Globals.h"
 #include "core/QuorvelPrefs.h"
@@ -11,6 +12,10 @@
 #include "platform/FolderItem.h"
 #include "platform/ScriptedDialogPresenter.h"
 #include "platform/SharedWindow.h"
+#include "platform/SpeechChannelMBS.h"
+#include "platform/SpeechEngine.h"
+#include "platform/SpeechMBS.h"
+#include "platform/VoiceMBS.h"
 #include "platform/db/VDataBase.h"
 #include "shell/App.h"
 #include "shell/EISplashScreenWD.h"
@@ -50,10 +55,12 @@ protected:
                   "house\tcasa\nhouse of cards\tcastillo de naipes\ndog\tperro\n");
         Globals::quitProgram = false;
         Globals::seldict2.reset();
+        platform::setSpeechOutputFile({}); // speech through the sound card, as the program has it
     }
     void TearDown() override
     {
         stop();
+        platform::setSpeechOutputFile({});
         if (VDataBase::IsStarted())
             VDataBase::Shutdown();
         qunsetenv("QUORVEL_DICTIONARY_FILES");
@@ -128,9 +135,6 @@ TEST_F(AppStartTest, AFirstRunStoresTheFirstRunValues)
     EXPECT_EQ(prefs->getDateValue("LastUpdateCheck")->totalSeconds(), 0.0);
     EXPECT_TRUE(prefs->getBoolValue("AutoCheckForUpdates"));
     EXPECT_TRUE(prefs->getBoolValue("update510"));
-    // Speech is unavailable: no voice values.
-    EXPECT_EQ(prefs->getVariantValue("VOICEindex").type(), PrefsValue::Type::String);
-    EXPECT_EQ(prefs->getVariantValue("VOICErate").type(), PrefsValue::Type::String);
     ASSERT_NE(Globals::seldict2, nullptr);
     EXPECT_TRUE(Globals::seldict2->arr.empty());
     EXPECT_FALSE(app->update510TMP());
@@ -183,6 +187,84 @@ TEST_F(AppStartTest, ALaterRunRestoresTheStoredSelection)
     EXPECT_EQ(Globals::seldict2, app->prefs()->getIntArrValue("selectedDictionaries"));
     EXPECT_EQ(Globals::seldict2->arr, std::vector<qint32>({3, 5}));
     EXPECT_FALSE(app->update510TMP());
+}
+
+// Speech goes to a WAV file here, which makes it available without a sound card.
+TEST_F(AppStartTest, TheFirstRunStoresTheDefaultVoiceAndLaterRunsOpenTheStoredOne)
+{
+    QTemporaryDir wav;
+    platform::setSpeechOutputFile(wav.filePath("speech.wav"));
+    const auto voice = [] {
+        MainWindow* main = SharedWindow<MainWindow>::instanceIfOpen();
+        return main ? main->SpeechVoice : nullptr;
+    };
+
+    start();
+    SpeechMBS* speech = app->theSpeech();
+    ASSERT_NE(speech, nullptr);
+    const auto english = speech->DefaultVoice();
+    ASSERT_TRUE(english);
+    QuorvelPrefs* prefs = app->prefs();
+    const PrefsValue index = prefs->getVariantValue("VOICEindex");
+    ASSERT_EQ(index.type(), PrefsValue::Type::Integer);
+    ASSERT_GT(index.toInteger(), 0);
+    EXPECT_EQ(speech->Voice(index.toInteger())->Name(), english->Name());
+    EXPECT_EQ(prefs->getVariantValue("VOICErate"), PrefsValue(175.0));
+    ASSERT_NE(voice(), nullptr);
+    EXPECT_EQ(voice()->voice().Name(), english->Name());
+    const int voices = speech->VoiceCount();
+    ASSERT_GT(voices, 1);
+    quit();
+    stop();
+
+    // Later runs: the stored voice with the stored rate; a number that names no voice leaves the
+    // window without a channel, and the rest of the start-up runs all the same.
+    const int other = index.toInteger() == 1 ? 2 : 1;
+    for (int stored : {other, voices + 1, 0}) {
+        SCOPED_TRACE(stored);
+        {
+            QuorvelPrefs p(preferencesFile(), "684");
+            p.setValue("VOICEindex", qint32(stored));
+            p.setValue("VOICErate", 250.5);
+            p.writeToFile();
+        }
+        start();
+        if (stored == other) {
+            ASSERT_NE(voice(), nullptr);
+            EXPECT_EQ(voice()->voice().Name(), app->theSpeech()->Voice(other)->Name());
+            EXPECT_EQ(voice()->Rate, 250.5);
+        } else {
+            EXPECT_EQ(voice(), nullptr);
+        }
+        EXPECT_EQ(Globals::seldict2, app->prefs()->getIntArrValue("selectedDictionaries"));
+        EXPECT_NE(app->folderScan(), nullptr);
+        quit();
+        stop();
+    }
+}
+
+TEST_F(AppStartTest, WithoutSpeechNoVoiceIsStoredOrOpened)
+{
+    if (platform::SpeechEngine::instance().deviceAvailable())
+        GTEST_SKIP() << "this machine can play sound, so speech is available";
+    start();
+    EXPECT_EQ(app->theSpeech(), nullptr);
+    EXPECT_EQ(app->prefs()->getVariantValue("VOICEindex").type(), PrefsValue::Type::String);
+    EXPECT_EQ(app->prefs()->getVariantValue("VOICErate").type(), PrefsValue::Type::String);
+    EXPECT_EQ(SharedWindow<MainWindow>::instanceIfOpen()->SpeechVoice, nullptr);
+    quit();
+    stop();
+
+    // A voice stored by a run that had speech.
+    {
+        QuorvelPrefs p(preferencesFile(), "684");
+        p.setValue("VOICEindex", qint32(1));
+        p.setValue("VOICErate", 200.0);
+        p.writeToFile();
+    }
+    start();
+    EXPECT_EQ(SharedWindow<MainWindow>::instanceIfOpen()->SpeechVoice, nullptr);
+    EXPECT_EQ(app->prefs()->getIntValue("VOICEindex"), 1);
 }
 
 TEST_F(AppStartTest, AStoreFromBefore510HasTheDatabaseRebuiltOnce)

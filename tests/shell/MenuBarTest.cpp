@@ -167,6 +167,30 @@ TEST_F(MenuBarTest, APassRunsBeforeAMenuOpens)
     edit->close();
 }
 
+TEST_F(MenuBarTest, WithNoWindowActiveTheWindowThatShowsTheBarClaimsItsItems)
+{
+    window->claim("MenuEditFind");
+    QTest::keyClicks(window->field, "abc");
+    window->field->selectAll();
+    // As on a display without a window manager, where a click on the window does not activate it.
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+
+    QMenu* edit = item("EditMenu")->menu();
+    edit->popup(QPoint(10, 10));
+    EXPECT_TRUE(item("MenuEditFind")->Enabled());
+    EXPECT_TRUE(item("EditCopy")->Enabled()); // the field that has the window's focus
+    EXPECT_FALSE(item("MenuEditUndo")->Enabled());
+    edit->close();
+
+    // The command reaches the same window.
+    EXPECT_TRUE(menu->choose("MenuEditFind"));
+    EXPECT_EQ(window->chosen, QStringList({"MenuEditFind-1"}));
+    EXPECT_TRUE(menu->choose("EditCopy"));
+    EXPECT_EQ(QApplication::clipboard()->text(), "abc");
+}
+
 TEST_F(MenuBarTest, APassRunsBeforeAShortcutIsTaken)
 {
     window->claim("MenuFilePrint");
