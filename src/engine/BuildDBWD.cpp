@@ -1,5 +1,7 @@
 #include "BuildDBWD.h"
 
+#include "platform/FontNumbers.h"
+
 #include "DicTable.h"
 #include "EIdb.h"
 #include "MainWindowLink.h"
@@ -35,9 +37,7 @@ void BuildDBWD::CreateControls()
 
     NRecordsTEXT = new QLabel(this);
     NRecordsTEXT->setGeometry(20, 85, 329, 15);
-    QFont small(QStringLiteral("Geneva"));
-    small.setPixelSize(10); // the Mac's points are pixels on the screen
-    NRecordsTEXT->setFont(small);
+    NRecordsTEXT->setFont(platform::screenFont(QStringLiteral("Geneva"), 10));
 }
 
 void BuildDBWD::openYou(MainWindowLink* win, const QString& text)

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "platform/FontNumbers.h"
+
 #include "ChasingArrows.h"
 #include "DisclosureTriangle.h"
 #include "RecentButton.h"
@@ -48,14 +50,6 @@ const QString MainWindow::DatabaseFileName = QStringLiteral("dictionary_02.vdb")
 namespace {
 
 const QString kDataType = QStringLiteral("virtualvolume/data");
-
-// The design's fonts are in Mac points, which are pixels on the screen.
-QFont fontOf(const QString& family, int pixels)
-{
-    QFont f = family.isEmpty() ? QGuiApplication::font() : QFont(family);
-    f.setPixelSize(pixels);
-    return f;
-}
 
 QuorvelPrefs& prefs()
 {
@@ -141,35 +135,35 @@ void MainWindow::createControls()
 
     FoundCounterTEXT = new QLabel(QStringLiteral("Found %f"), ToolbarControl);
     place(FoundCounterTEXT, ToolbarControl, 394, 36, 210, 14, false, true);
-    FoundCounterTEXT->setFont(fontOf(QString(), 11));
+    FoundCounterTEXT->setFont(platform::screenFont(QString(), 11));
     FoundCounterTEXT->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     const int columnLeft[4] = {13, 159, 305, 451};
     for (int k = 0; k < 4; ++k) {
         AbbreviationsTEXT[k] = new QLabel(controlGROUP);
         place(AbbreviationsTEXT[k], controlGROUP, columnLeft[k], 409, 140, 55, true, false);
-        AbbreviationsTEXT[k]->setFont(fontOf(QStringLiteral("Geneva"), 10));
+        AbbreviationsTEXT[k]->setFont(platform::screenFont(QStringLiteral("Geneva"), 10));
         AbbreviationsTEXT[k]->setWordWrap(true);
         AbbreviationsTEXT[k]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
 
     FindWordFLD = new SelectAllEditField(controlGROUP);
     place(FindWordFLD, controlGROUP, 422, 71, 87, 21, true, true);
-    FindWordFLD->setFont(fontOf(QString(), 12));
+    FindWordFLD->setFont(platform::screenFont(QString(), 12));
     connect(FindWordFLD, &SelectAllEditField::returnPressed, this, [this] { FindBTN->click(); });
 
     kindOfSearchPOP = new QComboBox(controlGROUP);
     place(kindOfSearchPOP, controlGROUP, 308, 72, 104, 20, true, false);
-    kindOfSearchPOP->setFont(fontOf(QString(), 12));
+    kindOfSearchPOP->setFont(platform::screenFont(QString(), 12));
 
     MainFLD = new Select_Clicked_Word(content_);
     place(MainFLD, content_, -1, 106, 620, 285, true, true);
-    MainFLD->setFont(fontOf(QStringLiteral("Geneva"), 12));
+    MainFLD->setFont(platform::screenFont(QStringLiteral("Geneva"), 12));
     connect(MainFLD, &Select_Clicked_Word::WordSelected, this, &MainWindow::MainFLD_WordSelected);
 
     chooseDictFilePOP = new QComboBox(controlGROUP);
     place(chooseDictFilePOP, controlGROUP, 34, 72, 152, 20, true, false);
-    chooseDictFilePOP->setFont(fontOf(QString(), 12));
+    chooseDictFilePOP->setFont(platform::screenFont(QString(), 12));
     // activated comes for every choice, also of the row already selected.
     connect(chooseDictFilePOP, &QComboBox::activated, this, &MainWindow::chooseDictFilePOP_Change);
 
@@ -178,7 +172,7 @@ void MainWindow::createControls()
     text[0] = new QLabel(QStringLiteral("find words that:"), controlGROUP);
     place(text[0], controlGROUP, 186, 69, 116, 23, true, false);
     for (QLabel* label : text) {
-        label->setFont(fontOf(QString(), 12));
+        label->setFont(platform::screenFont(QString(), 12));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
 
@@ -193,7 +187,7 @@ void MainWindow::createControls()
 
     FindBTN = new QPushButton(QStringLiteral("Find"), controlGROUP);
     place(FindBTN, controlGROUP, 538, 71, 67, 20, false, true);
-    FindBTN->setFont(fontOf(QString(), 12));
+    FindBTN->setFont(platform::screenFont(QString(), 12));
     FindBTN->setDefault(true);
     connect(FindBTN, &QPushButton::clicked, this, &MainWindow::FindBTN_Action);
     // The default button: Return anywhere in the window that no field takes presses it.

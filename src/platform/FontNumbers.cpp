@@ -92,4 +92,11 @@ QString fontFamilyName(std::int16_t number)
     return number == 0 ? QString() : registry().name(number);
 }
 
+QFont screenFont(const QString& familyName, int points)
+{
+    QFont font = familyName.isEmpty() ? QGuiApplication::font() : QFont(familyName);
+    font.setPixelSize(points);
+    return font;
+}
+
 } // namespace platform

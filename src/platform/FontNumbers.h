@@ -12,6 +12,7 @@
 // The installed families are read at the first call, which needs a QGuiApplication by then
 // (without one, only the known and asked-for names are registered).
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -27,5 +28,9 @@ QString fontFamilyName(std::int16_t number);
 // Family names always registered, installed or not (the classic Mac families and the
 // families the system's settings name).
 const QStringList& knownFontFamilies();
+
+// A font of the family (the application's font when the name is empty) at a size given in the
+// Mac's points, which are pixels on the screen.
+QFont screenFont(const QString& familyName, int points);
 
 } // namespace platform

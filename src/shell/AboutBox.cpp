@@ -1,5 +1,7 @@
 #include "AboutBox.h"
 
+#include "platform/FontNumbers.h"
+
 #include "core/AppTypeConst.h"
 #include "platform/Settings.h"
 #include "platform/SharedWindow.h"
@@ -49,9 +51,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 
     text = new QLabel(this);
     text->setGeometry(28, 235, 461, 26);
-    QFont geneva(QStringLiteral("Geneva"));
-    geneva.setPixelSize(10); // the Mac's points are pixels on the screen
-    text->setFont(geneva);
+    text->setFont(platform::screenFont(QStringLiteral("Geneva"), 10));
     text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     text->setText(QStringLiteral("Dictionary data from the FreeDict project."));
 

@@ -144,7 +144,11 @@ bool isWordChar(char32_t cp)
     return QChar::isLetterOrNumber(cp) || QChar::isMark(cp);
 }
 
-void lowerUtf8(std::string_view in, std::string& out)
+namespace {
+
+// Copies ASCII with its upper-case letters lowered and hands every other code point to `other`.
+template <typename NonAscii>
+void mapUtf8(std::string_view in, std::string& out, NonAscii other)
 {
     out.reserve(out.size() + in.size());
     size_t pos = 0;
@@ -154,24 +158,21 @@ void lowerUtf8(std::string_view in, std::string& out)
             out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
             ++pos;
         } else {
-            appendUtf8(out, QChar::toLower(decode(in, pos)));
+            other(decode(in, pos));
         }
     }
 }
 
+} // namespace
+
+void lowerUtf8(std::string_view in, std::string& out)
+{
+    mapUtf8(in, out, [&out](char32_t cp) { appendUtf8(out, QChar::toLower(cp)); });
+}
+
 void foldUtf8(std::string_view in, std::string& out)
 {
-    out.reserve(out.size() + in.size());
-    size_t pos = 0;
-    while (pos < in.size()) {
-        const unsigned char c = static_cast<unsigned char>(in[pos]);
-        if (c < 0x80) {
-            out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-            ++pos;
-        } else {
-            out += foldCodePoint(decode(in, pos));
-        }
-    }
+    mapUtf8(in, out, [&out](char32_t cp) { out += foldCodePoint(cp); });
 }
 
 std::string fold(std::string_view utf8)
