@@ -151,64 +151,81 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int entries = 1000000;
-    bool importOnly = false;
+    bool importOnly = false, lookupsOnly = false;
+    int onlyKind = -1; // --kind N: only the Nth kind of lookup (from 0)
     QString work = QDir::currentPath() + "/bench_work";
-    for (int i = 1; i < argc; ++i)
-        importOnly = importOnly || QString(argv[i]) == "--import-only";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (QString(argv[i]) == "--entries")
-            entries = QString(argv[i + 1]).toInt();
-        else if (QString(argv[i]) == "--work")
-            work = argv[i + 1];
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--import-only")
+            importOnly = true;
+        else if (arg == "--lookups-only")
+            lookupsOnly = true;
+        else if (arg == "--entries" && hasValue)
+            entries = QString(argv[++i]).toInt();
+        else if (arg == "--kind" && hasValue)
+            onlyKind = QString(argv[++i]).toInt();
+        else if (arg == "--work" && hasValue)
+            work = argv[++i];
     }
-    QDir(work).removeRecursively();
-    QDir().mkpath(work + "/Dictionary Files");
+    // With --lookups-only the database an earlier run left in the work folder is looked up again
+    // (for profiling the lookups), without the import and without the shell's figures.
     const QString tsv = work + "/Dictionary Files/Bench Dictionary.tsv";
-
+    const QString plainDb = work + "/plain.sqlite";
     QElapsedTimer clock;
-    clock.start();
-    bench::generateDictionary(tsv.toStdString(), entries);
-    std::printf("generated %d entries in %.2f s (%lld bytes)\n", entries, clock.nsecsElapsed() / 1e9,
-                (long long)QFileInfo(tsv).size());
-
+    if (!lookupsOnly) {
+        QDir(work).removeRecursively();
+        QDir().mkpath(work + "/Dictionary Files");
+        clock.start();
+        bench::generateDictionary(tsv.toStdString(), entries);
+        std::printf("generated %d entries in %.2f s (%lld bytes)\n", entries, clock.nsecsElapsed() / 1e9,
+                    (long long)QFileInfo(tsv).size());
+    }
     BenchApp benchApp(work);
     if (VDataBase::Init(3145728) != 0)
         return 1;
-    auto db = std::make_unique<EIdb>(FolderItem(work + "/dictionary_02.vdb"));
+    std::unique_ptr<EIdb> db;
+    if (lookupsOnly) {
+        db = std::make_unique<EIdb>();
+        if (!db->Open(work + "/dictionary_02.vdb"))
+            return 1;
+    } else {
+        db = std::make_unique<EIdb>(FolderItem(work + "/dictionary_02.vdb"));
+    }
     BenchWindow win(db.get());
 
-    // Our import, through the import thread, up to its commit. With --import-only the run ends
-    // there (for profiling the import).
-    const long memoryBefore = peakMemoryKB();
-    clock.restart();
-    new BuildDB(&win, FolderItem(tsv), true);
-    platform::waitUntil([] { return BuildDB::running() == 0; });
-    const double importSeconds = clock.nsecsElapsed() / 1e9;
-    const long memoryPeak = peakMemoryKB();
-    platform::waitUntil([&] { return !win.search.isRunning(); });
-    const long imported = db->dic->RecordCount();
-    if (importOnly) {
-        std::printf("imported %ld entries in %.2f s\n", imported, importSeconds);
-        return 0;
+    if (!lookupsOnly) {
+        // Our import, through the import thread, up to its commit. With --import-only the run ends
+        // there (for profiling the import).
+        const long memoryBefore = peakMemoryKB();
+        clock.restart();
+        new BuildDB(&win, FolderItem(tsv), true);
+        platform::waitUntil([] { return BuildDB::running() == 0; });
+        const double importSeconds = clock.nsecsElapsed() / 1e9;
+        const long memoryPeak = peakMemoryKB();
+        platform::waitUntil([&] { return !win.search.isRunning(); });
+        const long imported = db->dic->RecordCount();
+        if (importOnly) {
+            std::printf("imported %ld entries in %.2f s\n", imported, importSeconds);
+            return 0;
+        }
+
+        // The shell's plain import of the same file.
+        double shellImportSeconds = 0;
+        runShell(plainDb,
+                 "CREATE TABLE d(original TEXT, translated TEXT, searchAlt TEXT);\n"
+                 ".mode tabs\n.import '" + tsv + "' d\n",
+                 &shellImportSeconds);
+
+        std::printf("\nimported %ld entries (peak memory %.1f MB, %.1f MB before the import)\n\n",
+                    imported, memoryPeak / 1024.0, memoryBefore / 1024.0);
+        std::printf("%-34s %12s %-10s %18s %14s\n", "", "ours", "", "baseline", "");
+        line("import, entries per second", entries / importSeconds, entries / shellImportSeconds,
+             "entries/s", ">= 150000 and >= 1/3 of the shell's");
+        line("import, seconds", importSeconds, shellImportSeconds, "s", "<= 3x the shell's");
+        std::printf("%-34s %12.1f %-10s %18s %14s goal <= 250 MB\n", "import, peak memory",
+                    memoryPeak / 1024.0, "MB", "", "");
     }
-
-    // The shell's plain import of the same file.
-    const QString plainDb = work + "/plain.sqlite";
-    double shellImportSeconds = 0;
-    runShell(plainDb,
-             "CREATE TABLE d(original TEXT, translated TEXT, searchAlt TEXT);\n"
-             ".mode tabs\n.import '" + tsv + "' d\n",
-             &shellImportSeconds);
-
-    std::printf("\nimported %ld entries (peak memory %.1f MB, %.1f MB before the import)\n\n",
-                imported, memoryPeak / 1024.0, memoryBefore / 1024.0);
-    std::printf("%-34s %12s %-10s %18s %14s\n", "", "ours", "", "baseline", "");
-    line("import, entries per second", entries / importSeconds, entries / shellImportSeconds,
-         "entries/s", ">= 150000 and >= 1/3 of the shell's");
-    line("import, seconds", importSeconds, shellImportSeconds, "s", "<= 3x the shell's");
-    std::printf("%-34s %12.1f %-10s %18s %14s goal <= 250 MB\n", "import, peak memory",
-                memoryPeak / 1024.0, "MB", "", "");
-
     const std::vector<Kind> kinds = {
         {"begin with", 0, bench::lookupTermsLong(), 5,
          "(' '||lower(original||' '||translated||' '||searchAlt)) LIKE '% %1%'"},
@@ -219,7 +236,10 @@ int main(int argc, char** argv)
         {"contain (1-2 letters)", 3, bench::lookupTermsShort(), 300,
          "lower(original||' '||translated||' '||searchAlt) LIKE '%%1%'"},
     };
-    for (const Kind& kind : kinds) {
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (onlyKind >= 0 && std::size_t(onlyKind) != k)
+            continue;
+        const Kind& kind = kinds[k];
         std::vector<double> ours, queries, layouts;
         QString script = ".output /dev/null\n.timer on\n";
         for (const std::string& term : kind.terms) {
@@ -249,7 +269,7 @@ int main(int argc, char** argv)
                       QString(kind.shellCondition).arg(sqlString(term)) +
                       " ORDER BY original LIMIT 120;\n";
         }
-        const QString out = runShell(plainDb, script);
+        const QString out = lookupsOnly ? QString() : runShell(plainDb, script);
         std::vector<double> shell;
         auto it = QRegularExpression("Run Time: real ([0-9.]+)").globalMatch(out);
         while (it.hasNext())
