@@ -153,6 +153,7 @@ int main(int argc, char** argv)
     int entries = 1000000;
     bool importOnly = false, lookupsOnly = false;
     int onlyKind = -1; // --kind N: only the Nth kind of lookup (from 0)
+    int repeat = 1;    // --repeat N: each kind's lookups N times over (for profiling)
     QString work = QDir::currentPath() + "/bench_work";
     for (int i = 1; i < argc; ++i) {
         const QString arg = argv[i];
@@ -163,6 +164,8 @@ int main(int argc, char** argv)
             lookupsOnly = true;
         else if (arg == "--entries" && hasValue)
             entries = QString(argv[++i]).toInt();
+        else if (arg == "--repeat" && hasValue)
+            repeat = QString(argv[++i]).toInt();
         else if (arg == "--kind" && hasValue)
             onlyKind = QString(argv[++i]).toInt();
         else if (arg == "--work" && hasValue)
@@ -242,7 +245,10 @@ int main(int argc, char** argv)
         const Kind& kind = kinds[k];
         std::vector<double> ours, queries, layouts;
         QString script = ".output /dev/null\n.timer on\n";
-        for (const std::string& term : kind.terms) {
+        std::vector<std::string> terms;
+        for (int r = 0; r < repeat; ++r)
+            terms.insert(terms.end(), kind.terms.begin(), kind.terms.end());
+        for (const std::string& term : terms) {
             win.term = QString::fromStdString(term);
             win.kind = kind.row;
             QElapsedTimer t;

@@ -2,8 +2,33 @@
 
 #include "VException.h"
 
-VCursor::VCursor(std::vector<Column> columns, std::vector<std::vector<QVariant>> rows)
-    : rows_(std::move(rows))
+VCursor::VCursor(std::vector<Column> columns, std::vector<int64_t> ids, std::vector<Row> firstPage,
+                 Fetch fetch)
+    : VCursor(std::move(columns), {})
+{
+    lazy_ = true;
+    ids_ = std::move(ids);
+    pages_.resize((ids_.size() + PageSize - 1) / PageSize);
+    if (!pages_.empty())
+        pages_[0] = std::move(firstPage);
+    fetch_ = std::move(fetch);
+}
+
+const VCursor::Row& VCursor::row(int64_t index)
+{
+    if (!lazy_)
+        return rows_[size_t(index)];
+    std::vector<Row>& page = pages_[size_t(index) / PageSize];
+    if (page.empty()) {
+        const size_t from = size_t(index) / PageSize * PageSize;
+        const size_t to = std::min(ids_.size(), from + PageSize);
+        page = fetch_(std::vector<int64_t>(ids_.begin() + qsizetype(from), ids_.begin() + qsizetype(to)));
+        page.resize(to - from);
+    }
+    return page[size_t(index) % PageSize];
+}
+
+VCursor::VCursor(std::vector<Column> columns, std::vector<Row> rows) : rows_(std::move(rows))
 {
     for (const Column& c : columns) {
         switch (c.type) {
@@ -32,10 +57,10 @@ bool VCursor::moveTo(int64_t index)
         return false;
     }
     pos_ = index;
-    const auto& row = rows_[size_t(index)];
+    const Row& r = row(index);
     for (size_t i = 0; i < fields_.size(); ++i) {
         VField* f = fields_[i].get();
-        const QVariant& v = row[i];
+        const QVariant v = i < r.size() ? r[i] : QVariant();
         if (v.isNull()) {
             f->SetBlank();
         } else if (f->Type() == VFieldType::ULong) {

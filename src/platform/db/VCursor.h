@@ -1,6 +1,9 @@
 #pragma once
 // The result of VDataBase::SqlSelect: all records of the query, read when the query ran (later
-// changes do not show), columns counted from 1, records from 1. The column objects hold the
+// changes do not show), columns counted from 1, records from 1. A query answered from memory
+// knows its records (their number and order) when it runs but reads their columns a page at a
+// time: the first page then, the others when first visited, as they are by that time (a record
+// deleted in between reads blank). The column objects hold the
 // current record's values; a column's kind follows what it selects: text fields give VVarChar,
 // date-time fields VDateTime, RecID, object pointers and COUNT(*) give VULong.
 
@@ -10,6 +13,7 @@
 
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,10 +23,17 @@ public:
         VFieldType type;
         QString name;
     };
-    VCursor(std::vector<Column> columns, std::vector<std::vector<QVariant>> rows);
+    using Row = std::vector<QVariant>;
+    VCursor(std::vector<Column> columns, std::vector<Row> rows);
+    // Reads the rows of the given RecIDs, in their order (an empty row for a RecID gone).
+    using Fetch = std::function<std::vector<Row>(const std::vector<int64_t>& ids)>;
+    static constexpr size_t PageSize = 128;
+    // A cursor over the records `ids`, in that order; `firstPage` holds the first PageSize rows.
+    VCursor(std::vector<Column> columns, std::vector<int64_t> ids, std::vector<Row> firstPage,
+            Fetch fetch);
     ~VCursor();
 
-    int64_t RecordCount() const { return int64_t(rows_.size()); }
+    int64_t RecordCount() const { return lazy_ ? int64_t(ids_.size()) : int64_t(rows_.size()); }
     int FieldCount() const { return int(fields_.size()); }
 
     // Each moves to a record and returns True when one is current.
@@ -42,8 +53,13 @@ public:
 
 private:
     bool moveTo(int64_t index);
+    const Row& row(int64_t index);
 
     std::vector<std::unique_ptr<VField>> fields_;
-    std::vector<std::vector<QVariant>> rows_;
+    std::vector<Row> rows_;
+    bool lazy_ = false;
+    std::vector<int64_t> ids_;
+    std::vector<std::vector<Row>> pages_; // empty until read
+    Fetch fetch_;
     int64_t pos_ = -1;
 };

@@ -5,18 +5,22 @@
 #include "VException.h"
 #include "VField.h"
 #include "VObjectPtr.h"
+#include "VQueryPlan.h"
 #include "VSqlDialect.h"
 #include "VSqlFunctions.h"
 #include "VSqliteStatement.h"
+#include "VTableCache.h"
 #include "VTextFold.h"
 #include "VWordIndex.h"
 #include "platform/Thread.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -76,6 +80,7 @@ struct VDataBase::Impl {
         // vx_meta, so deleting the last records does not give their ids out again.
         int64_t nextId = 0;
         bool nextIdDirty = false;
+        bool changed = false; // records added, changed or deleted: the generation goes up
     };
 
     sqlite3* writer = nullptr;
@@ -184,6 +189,7 @@ struct VDataBase::Impl {
             i.n = 0;
             i.nextId = 0;
             i.nextIdDirty = false;
+            i.changed = false;
             for (auto& w : i.words)
                 w.second->clearPending();
         }
@@ -237,6 +243,13 @@ struct VDataBase::Impl {
     void flushPending()
     {
         for (TableInfo& i : infos) {
+            if (i.changed) {
+                VSqliteStatement s(writer, "INSERT INTO vx_meta(key, value) VALUES(?1, 1) "
+                                           "ON CONFLICT(key) DO UPDATE SET value = value + 1");
+                s.bindText(1, VTableCache::generationKey(i.table));
+                s.step();
+                i.changed = false;
+            }
             if (i.nextIdDirty) {
                 VSqliteStatement s(writer, "INSERT OR REPLACE INTO vx_meta(key, value) VALUES(?1, ?2)");
                 s.bindText(1, "next_id:" + i.table->Name().toStdString());
@@ -357,6 +370,75 @@ struct VDataBase::Impl {
             return w ? w->like(conn, pattern, conn == d.reader) : VWordIndex::Candidates();
         }
     };
+
+    // Tables in memory for the queries answered from there (VQueryPlan): the latest cache of each
+    // table, built by a thread of its own with a connection of its own while the asking thread
+    // waits, yielding. A cursor reads its later pages only while `alive` (the database open).
+    struct Need {
+        const VBaseObject* table;
+        std::vector<int> texts;
+        std::string order;
+    };
+    std::mutex cacheMutex;
+    std::map<const VBaseObject*, std::shared_ptr<const VTableCache>> caches;
+    std::thread builder;
+    std::atomic<bool> building{false};
+    std::shared_ptr<int> alive;
+
+    std::shared_ptr<const VTableCache> cacheOf(const VBaseObject* t)
+    {
+        std::lock_guard lock(cacheMutex);
+        const auto it = caches.find(t);
+        return it == caches.end() ? nullptr : it->second;
+    }
+    void waitForBuilder()
+    {
+        platform::waitUntil([this] { return !building.load(); });
+        if (builder.joinable())
+            builder.join();
+    }
+    void buildCaches(const std::vector<Need>& needs)
+    {
+        waitForBuilder();
+        building = true;
+        builder = std::thread([this, needs, path = cpPath] {
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                nullptr) == SQLITE_OK) {
+                sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+                for (const Need& need : needs) {
+                    try {
+                        auto c = VTableCache::build(db, need.table, cacheOf(need.table), need.texts,
+                                                    {need.order});
+                        std::lock_guard lock(cacheMutex);
+                        caches[need.table] = std::move(c);
+                    } catch (...) {
+                        // A table that cannot be read leaves its queries to SQLite.
+                    }
+                }
+            }
+            sqlite3_close_v2(db);
+            building = false;
+            // Wakes a wait on the main thread, which sleeps until an event comes.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
+        });
+        waitForBuilder();
+    }
+    void dropCaches()
+    {
+        if (builder.joinable())
+            builder.join();
+        building = false;
+        std::lock_guard lock(cacheMutex);
+        caches.clear();
+    }
+
+    // The plan answered from the caches, with its first page read on `conn`; nullptr, with what
+    // is missing in `missing`, when a cache is not there or not of the generation `conn` sees.
+    std::unique_ptr<VCursor> fromMemory(VDataBase& owner, sqlite3* conn,
+                                        const std::shared_ptr<VQueryPlan>& plan,
+                                        std::vector<Need>& missing);
 };
 
 namespace {
@@ -448,7 +530,9 @@ private:
 void bindAll(VSqliteStatement& s, const std::vector<VSqlDialect::Bind>& binds)
 {
     for (size_t i = 0; i < binds.size(); ++i) {
-        if (binds[i].isText)
+        if (binds[i].isIdList)
+            s.bindText(int(i) + 1, VSqlDialect::idList(binds[i].ids));
+        else if (binds[i].isText)
             s.bindText(int(i) + 1, binds[i].text);
         else
             s.bindInt(int(i) + 1, binds[i].number);
@@ -772,6 +856,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         d->reader = openConnection(path, false);
         configure(d->reader, cache);
         d->cpPath = QFile::encodeName(path);
+        d->alive = std::make_shared<int>(0);
         sqlite3_wal_hook(d->writer, &Impl::walHook, d.get());
 
         for (VBaseObject* t : tables_) {
@@ -827,6 +912,8 @@ void VDataBase::Close()
     if (!d->writer)
         return;
     d->stopCheckpoints();
+    d->dropCaches();
+    d->alive.reset();
     if (d->txOpen)
         sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
     d->txOpen = false;
@@ -849,37 +936,114 @@ void checkOpen(const VDataBase& db)
 }
 } // namespace
 
+namespace {
+
+// One row of a statement's columns.
+VCursor::Row readRow(const VSqliteStatement& s, const std::vector<VCursor::Column>& columns)
+{
+    VCursor::Row row(columns.size());
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (s.columnIsNull(int(c)))
+            continue;
+        if (columns[c].type == VFieldType::ULong || columns[c].type == VFieldType::ObjectPtr)
+            row[c] = QVariant(qlonglong(s.columnInt(int(c))));
+        else {
+            const std::string_view t = s.columnText(int(c));
+            row[c] = QString::fromUtf8(t.data(), qsizetype(t.size()));
+        }
+    }
+    return row;
+}
+
+// The rows of a plan's records, in the order of `ids` (an empty row for a record gone).
+std::vector<VCursor::Row> fetchRows(sqlite3* conn, const VQueryPlan& plan, const std::vector<int64_t>& ids)
+{
+    VSqliteStatement s(conn, plan.fetchSql);
+    s.bindText(1, VSqlDialect::idList(ids));
+    std::map<int64_t, VCursor::Row> byId;
+    const int idColumn = int(plan.columns.size());
+    while (s.step())
+        byId[s.columnInt(idColumn)] = readRow(s, plan.columns);
+    std::vector<VCursor::Row> rows(ids.size());
+    for (size_t k = 0; k < ids.size(); ++k)
+        if (auto it = byId.find(ids[k]); it != byId.end())
+            rows[k] = std::move(it->second);
+    return rows;
+}
+
+} // namespace
+
+std::unique_ptr<VCursor> VDataBase::Impl::fromMemory(VDataBase& owner, sqlite3* conn,
+                                                     const std::shared_ptr<VQueryPlan>& plan,
+                                                     std::vector<Need>& missing)
+{
+    std::vector<std::shared_ptr<const VTableCache>> held;
+    std::vector<const VTableCache*> scopes;
+    for (size_t k = 0; k < plan->tables.size(); ++k) {
+        const VBaseObject* t = plan->tables[k];
+        Need need{t, {}, {}};
+        if (int(k) == plan->driving) {
+            need.texts = plan->textColumns();
+            need.order = plan->orderName();
+        }
+        auto c = cacheOf(t);
+        if (!c || c->Generation() != VTableCache::generation(conn, t) || !c->has(need.texts, need.order)) {
+            missing.push_back(std::move(need));
+            continue;
+        }
+        scopes.push_back(c.get());
+        held.push_back(std::move(c));
+    }
+    if (!missing.empty())
+        return nullptr;
+    std::vector<int64_t> ids = plan->run(scopes);
+    const size_t first = std::min(ids.size(), VCursor::PageSize);
+    std::vector<VCursor::Row> page =
+        fetchRows(conn, *plan, std::vector<int64_t>(ids.begin(), ids.begin() + qsizetype(first)));
+    VCursor::Fetch fetch = [db = &owner, alive = std::weak_ptr<int>(alive), plan](const std::vector<int64_t>& some) {
+        if (alive.expired())
+            return std::vector<VCursor::Row>();
+        ReadScope rs(*db->d, false);
+        return fetchRows(rs.conn, *plan, some);
+    };
+    return std::make_unique<VCursor>(plan->columns, std::move(ids), std::move(page), std::move(fetch));
+}
+
 std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
 {
     checkOpen(*this);
     try {
-        ReadScope rs(*d, true);
-        Impl::IndexAccess ia(*d, rs.conn);
-        const VSqlDialect::Statement st = VSqlDialect::translate(query, *this, ia);
-        if (st.kind != VSqlDialect::Kind::Select)
-            throw VException(QStringLiteral("SqlSelect runs SELECT; \"%1\" goes to SqlExecute").arg(query),
-                             VErr::Syntax);
-        VSqliteStatement s(rs.conn, st.sql);
-        bindAll(s, st.binds);
-        std::vector<std::vector<QVariant>> rows;
-        const int n = int(st.columns.size());
-        while (s.step()) {
-            std::vector<QVariant> row(st.columns.size());
-            for (int c = 0; c < n; ++c) {
-                if (s.columnIsNull(c))
-                    continue;
-                if (st.columns[size_t(c)].type == VFieldType::ULong ||
-                    st.columns[size_t(c)].type == VFieldType::ObjectPtr)
-                    row[size_t(c)] = QVariant(qlonglong(s.columnInt(c)));
-                else {
-                    const std::string_view t = s.columnText(c);
-                    row[size_t(c)] = QString::fromUtf8(t.data(), qsizetype(t.size()));
+        // A statement the caches can answer is answered there; when they are missing or behind,
+        // they are built (the thread waits, yielding) and the statement runs again. After two
+        // tries, or for any other statement, SQLite answers.
+        for (int attempt = 0;; ++attempt) {
+            std::vector<Impl::Need> missing;
+            {
+                ReadScope rs(*d, true);
+                Impl::IndexAccess ia(*d, rs.conn);
+                const VSqlDialect::Statement st = VSqlDialect::translate(query, *this, ia);
+                if (st.kind != VSqlDialect::Kind::Select)
+                    throw VException(QStringLiteral("SqlSelect runs SELECT; \"%1\" goes to SqlExecute").arg(query),
+                                     VErr::Syntax);
+                if (st.plan && rs.conn == d->reader && attempt < 2) {
+                    if (auto cursor = d->fromMemory(*this, rs.conn, st.plan, missing)) {
+                        setError(0, {});
+                        return cursor;
+                    }
+                }
+                if (missing.empty()) {
+                    VSqliteStatement s(rs.conn, st.sql);
+                    bindAll(s, st.binds);
+                    std::vector<VCursor::Row> rows;
+                    while (s.step())
+                        rows.push_back(readRow(s, st.columns));
+                    setError(0, {});
+                    return std::make_unique<VCursor>(st.columns, std::move(rows));
                 }
             }
-            rows.push_back(std::move(row));
+            d->buildCaches(missing);
+            checkOpen(*this);
         }
-        setError(0, {});
-        return std::make_unique<VCursor>(st.columns, std::move(rows));
     } catch (const VException& e) {
         setError(e.ErrorNumber, e.Message);
         if (e.ErrorNumber >= VErr::Syntax)
@@ -922,6 +1086,8 @@ int64_t VDataBase::SqlExecute(const QString& statement)
             bindAll(s, st.binds);
             s.step();
             count = sqlite3_changes(d->writer);
+            if (count > 0)
+                d->info(st.table).changed = true;
         } else {
             // Deleting: first the records pointing to the doomed ones, deepest first.
             const std::string where = st.sql.empty() ? std::string() : " WHERE " + st.sql;
@@ -955,8 +1121,10 @@ int64_t VDataBase::SqlExecute(const QString& statement)
                 if (count > 0)
                     touched.insert(t);
             }
-            for (VBaseObject* t : touched)
+            for (VBaseObject* t : touched) {
+                d->info(t).changed = true;
                 d->collectGarbage(d->info(t));
+            }
         }
         ws.commit();
         setError(0, {});
@@ -1034,6 +1202,7 @@ uint32_t VDataBase::addRecord(VBaseObject* t)
     }
     i.insert.reset();
     ++i.nextId;
+    i.changed = true;
     if (!i.words.empty()) {
         for (size_t w = 0; w < i.words.size(); ++w) {
             const QByteArray& text = texts[i.wordPos[w]];

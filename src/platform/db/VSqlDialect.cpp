@@ -4,12 +4,14 @@
 #include "VDataBase.h"
 #include "VException.h"
 #include "VField.h"
+#include "VQueryPlan.h"
 #include "VSqlFunctions.h"
 #include "VTextFold.h"
 #include "VVarChar.h"
 
 #include <QDate>
 #include <QTime>
+#include <cstdio>
 
 namespace {
 
@@ -117,6 +119,44 @@ struct Scope {
     QString alias;
     std::string sql; // quoted alias (or table name)
 };
+
+using PlanNode = VQueryPlan::Node;
+
+// A condition: its SQLite text, and the same as a plan node (none when the plan cannot hold it).
+struct Cond {
+    std::string sql;
+    std::unique_ptr<PlanNode> node;
+};
+
+std::unique_ptr<PlanNode> planNode(PlanNode::Kind kind)
+{
+    auto n = std::make_unique<PlanNode>();
+    n->kind = kind;
+    return n;
+}
+
+Cond combined(PlanNode::Kind kind, Cond a, Cond b)
+{
+    Cond c;
+    c.sql = "(" + a.sql + (kind == PlanNode::And ? " AND " : " OR ") + b.sql + ")";
+    if (a.node && b.node) {
+        c.node = planNode(kind);
+        c.node->children.push_back(std::move(a.node));
+        c.node->children.push_back(std::move(b.node));
+    }
+    return c;
+}
+
+Cond negated(Cond a)
+{
+    Cond c;
+    c.sql = "(NOT " + a.sql + ")";
+    if (a.node) {
+        c.node = planNode(PlanNode::Not);
+        c.node->children.push_back(std::move(a.node));
+    }
+    return c;
+}
 
 struct Operand {
     enum Kind { Field, RecId, Str, Num, Left } kind = Str;
@@ -325,11 +365,13 @@ private:
         const size_t afterFrom = pos_;
         pos_ = columnsAt;
         std::string cols;
+        bool counted = false;
         do {
             if (!cols.empty())
                 cols += ", ";
             VCursor::Column c;
             if (acceptWord("COUNT")) {
+                counted = true;
                 expectSym("(");
                 expectSym("*");
                 expectSym(")");
@@ -363,8 +405,14 @@ private:
             from += VSqlDialect::quote(s.table->Name()) + " AS " + s.sql;
         }
         st_.sql = "SELECT " + cols + " FROM " + from;
-        if (acceptWord("WHERE"))
-            st_.sql += " WHERE " + parseOr();
+        auto plan = std::make_shared<VQueryPlan>();
+        bool plannable = !counted;
+        if (acceptWord("WHERE")) {
+            Cond where = parseOr();
+            st_.sql += " WHERE " + where.sql;
+            plan->where = std::move(where.node);
+        }
+        std::vector<int> orderScopes;
         if (acceptWord("ORDER")) {
             expectWord("BY");
             std::string order;
@@ -382,9 +430,40 @@ private:
                     order += "vx_fold(" + column(o) + ")" + dir + ", " + column(o) + dir;
                 else
                     order += column(o) + dir;
+                plannable = plannable && (o.isText() || o.isNumeric());
+                plan->order.push_back({columnOf(o), o.isText(), !dir.empty()});
+                orderScopes.push_back(scopeOf(o));
             } while (acceptSym(","));
             st_.sql += " ORDER BY " + order;
         }
+        for (const Scope& s : scopes_)
+            plan->tables.push_back(s.table);
+        if (plannable && plan->settle() &&
+            std::all_of(orderScopes.begin(), orderScopes.end(),
+                        [&](int s) { return s == plan->driving; })) {
+            const std::string id = recIdOf(&scopes_[size_t(plan->driving)]);
+            plan->fetchSql = "SELECT " + cols + ", " + id + " FROM " + from + " WHERE " + id +
+                             " IN (SELECT value FROM json_each(?1))";
+            std::vector<const PlanNode*> terms{plan->where.get()};
+            for (size_t k = 0; k < terms.size(); ++k) {
+                if (terms[k]->kind == PlanNode::And)
+                    for (const auto& c : terms[k]->children)
+                        terms.push_back(c.get());
+                else if (terms[k]->kind == PlanNode::Join)
+                    plan->fetchSql += " AND " + terms[k]->joinSql;
+            }
+            plan->columns = st_.columns;
+            st_.plan = std::move(plan);
+        }
+    }
+
+    int scopeOf(const Operand& o) const { return int(o.scope - scopes_.data()); }
+    int columnOf(const Operand& o) const
+    {
+        if (!o.field || o.kind == Operand::RecId)
+            return -1;
+        const auto& fields = o.scope->table->Fields();
+        return int(std::find(fields.begin(), fields.end(), o.field) - fields.begin());
     }
 
     // --- DELETE and UPDATE
@@ -407,7 +486,7 @@ private:
         expectWord("FROM");
         parseSingleTable();
         if (acceptWord("WHERE"))
-            st_.sql = parseOr();
+            st_.sql = parseOr().sql;
     }
 
     void parseUpdate()
@@ -429,7 +508,7 @@ private:
         } while (acceptSym(","));
         st_.sql = "UPDATE " + scopes_.front().sql + " SET " + sets;
         if (acceptWord("WHERE"))
-            st_.sql += " WHERE " + parseOr();
+            st_.sql += " WHERE " + parseOr().sql;
     }
 
     // The parameter for storing literal v in field f.
@@ -459,24 +538,24 @@ private:
     }
 
     // --- conditions
-    std::string parseOr()
+    Cond parseOr()
     {
-        std::string s = parseAnd();
+        Cond s = parseAnd();
         while (acceptWord("OR"))
-            s = "(" + s + " OR " + parseAnd() + ")";
+            s = combined(PlanNode::Or, std::move(s), parseAnd());
         return s;
     }
-    std::string parseAnd()
+    Cond parseAnd()
     {
-        std::string s = parseNot();
+        Cond s = parseNot();
         while (acceptWord("AND"))
-            s = "(" + s + " AND " + parseNot() + ")";
+            s = combined(PlanNode::And, std::move(s), parseNot());
         return s;
     }
-    std::string parseNot()
+    Cond parseNot()
     {
         if (acceptWord("NOT"))
-            return "(NOT " + parseNot() + ")";
+            return negated(parseNot());
         return parsePrimary();
     }
 
@@ -521,12 +600,13 @@ private:
         return parseRef();
     }
 
-    std::string parsePrimary()
+    Cond parsePrimary()
     {
         if (acceptSym("(")) {
-            const std::string s = parseOr();
+            Cond s = parseOr();
             expectSym(")");
-            return "(" + s + ")";
+            s.sql = "(" + s.sql + ")";
+            return s;
         }
         const Operand lhs = parseOperand();
         const bool negate = acceptWord("NOT");
@@ -536,19 +616,21 @@ private:
             const QString pattern = cur().raw;
             ++pos_;
             const bool caseless = acceptWord("NO_CASE");
-            const std::string s = like(lhs, pattern, caseless);
-            return negate ? "(NOT " + s + ")" : s;
+            Cond s = like(lhs, pattern, caseless);
+            return negate ? negated(std::move(s)) : std::move(s);
         }
         if (acceptWord("IN")) {
             expectSym("(");
-            std::string s;
+            Cond s;
+            bool first = true;
             do {
                 const Operand v = parseValue();
-                s += (s.empty() ? "" : " OR ") + compare(lhs, "=", v);
+                s = first ? compare(lhs, "=", v) : combined(PlanNode::Or, std::move(s), compare(lhs, "=", v));
+                first = false;
             } while (acceptSym(","));
             expectSym(")");
-            s = "(" + s + ")";
-            return negate ? "(NOT " + s + ")" : s;
+            s.sql = "(" + s.sql + ")";
+            return negate ? negated(std::move(s)) : std::move(s);
         }
         if (negate)
             fail(QStringLiteral("LIKE or IN expected after NOT"));
@@ -594,7 +676,50 @@ private:
         return op;
     }
 
-    std::string compare(Operand lhs, std::string op, Operand rhs)
+    static PlanNode::Op opOf(const std::string& op)
+    {
+        static const std::pair<const char*, PlanNode::Op> ops[] = {
+            {"=", PlanNode::Eq}, {"<>", PlanNode::Ne}, {"<", PlanNode::Lt},
+            {">", PlanNode::Gt}, {"<=", PlanNode::Le}, {">=", PlanNode::Ge}};
+        for (const auto& [text, o] : ops)
+            if (op == text)
+                return o;
+        return PlanNode::Eq;
+    }
+
+    // The plan node of a comparison between numbers; none when the plan cannot hold it.
+    std::unique_ptr<PlanNode> numberNode(const Operand& lhs, const std::string& op, const Operand& rhs,
+                                         const std::string& sql)
+    {
+        auto n = planNode(PlanNode::Compare);
+        n->scope = scopeOf(lhs);
+        n->column = columnOf(lhs);
+        n->op = opOf(op);
+        if (rhs.kind == Operand::Num) {
+            n->value = rhs.number;
+            return n;
+        }
+        if (scopeOf(rhs) == n->scope) {
+            n->kind = PlanNode::Columns;
+            n->column2 = columnOf(rhs);
+            return n;
+        }
+        if (op != "=")
+            return nullptr;
+        // A join: one side is the RecID of another table.
+        const Operand& field = rhs.kind == Operand::RecId ? lhs : rhs;
+        const Operand& id = rhs.kind == Operand::RecId ? rhs : lhs;
+        if (id.kind != Operand::RecId)
+            return nullptr;
+        n->kind = PlanNode::Join;
+        n->scope = scopeOf(field);
+        n->column = columnOf(field);
+        n->other = scopeOf(id);
+        n->joinSql = sql;
+        return n;
+    }
+
+    Cond compare(Operand lhs, std::string op, Operand rhs)
     {
         if (!lhs.isRef() && lhs.kind != Operand::Left)
             std::swap(lhs, rhs), op = flipped(op);
@@ -603,7 +728,7 @@ private:
         if (rhs.kind == Operand::Left)
             fail(QStringLiteral("LEFT(field, 0) is compared with a text literal"));
         const bool equality = op == "=" || op == "<>";
-        const auto wrap = [&](const std::string& cond) { return op == "<>" ? "(NOT " + cond + ")" : cond; };
+        const auto wrap = [&](Cond cond) { return op == "<>" ? negated(std::move(cond)) : std::move(cond); };
 
         if (lhs.kind == Operand::Left) {
             if (!equality || rhs.kind != Operand::Str)
@@ -616,57 +741,80 @@ private:
             if (rhs.kind == Operand::Str) {
                 if (static_cast<VVarChar*>(lhs.field)->IsIndexedByWords())
                     return wrap(wordCondition(lhs, rhs.str, true));
-                return "(vx_fold(" + column(lhs) + ") " + op + " " + textParam(VTextFold::fold(rhs.str)) + ")";
+                return {"(vx_fold(" + column(lhs) + ") " + op + " " + textParam(VTextFold::fold(rhs.str)) + ")", {}};
             }
             if (rhs.isText())
-                return "(vx_fold(" + column(lhs) + ") " + op + " vx_fold(" + column(rhs) + "))";
+                return {"(vx_fold(" + column(lhs) + ") " + op + " vx_fold(" + column(rhs) + "))", {}};
             typeError(rhs, QStringLiteral("text"));
         }
         if (lhs.isNumeric()) {
+            Cond c;
             if (rhs.kind == Operand::Num)
-                return "(" + column(lhs) + " " + op + " " + numParam(rhs.number) + ")";
-            if (rhs.isNumeric())
-                return "(" + column(lhs) + " " + op + " " + column(rhs) + ")";
-            typeError(rhs, QStringLiteral("number"));
+                c.sql = "(" + column(lhs) + " " + op + " " + numParam(rhs.number) + ")";
+            else if (rhs.isNumeric())
+                c.sql = "(" + column(lhs) + " " + op + " " + column(rhs) + ")";
+            else
+                typeError(rhs, QStringLiteral("number"));
+            c.node = numberNode(lhs, op, rhs, c.sql);
+            return c;
         }
         // date-time
         if (rhs.isDate())
-            return "(" + column(lhs) + " " + op + " " + column(rhs) + ")";
-        return "(" + column(lhs) + " " + op + " " + textParam(dateOf(rhs)) + ")";
+            return {"(" + column(lhs) + " " + op + " " + column(rhs) + ")", {}};
+        return {"(" + column(lhs) + " " + op + " " + textParam(dateOf(rhs)) + ")", {}};
     }
 
     std::string candidatesIn(const Operand& f, const VWordIndex::Candidates& c)
     {
         if (c.ids.empty())
             return "0";
-        std::string list = "[";
-        for (int64_t id : c.ids) {
-            if (list.size() > 1)
-                list += ',';
-            list += std::to_string(id);
+        VSqlDialect::Bind b;
+        b.isIdList = true;
+        b.ids = c.ids;
+        return recIdOf(f.scope) + " IN (SELECT value FROM json_each(" + param(std::move(b)) + "))";
+    }
+
+    // The plan node of a word condition or LIKE on field f, with the index's candidates.
+    std::unique_ptr<PlanNode> textNode(PlanNode::Kind kind, const Operand& f,
+                                       const VWordIndex::Candidates* c)
+    {
+        auto n = planNode(kind);
+        n->scope = scopeOf(f);
+        n->column = columnOf(f);
+        if (c && c->indexed) {
+            n->indexed = true;
+            n->exact = c->exact;
+            n->ids = c->ids;
         }
-        list += ']';
-        return recIdOf(f.scope) + " IN (SELECT value FROM json_each(" + textParam(list) + "))";
+        return n;
     }
 
     // LEFT(f,0)='term' (equal false) or f='term' on a word-indexed field (equal true).
-    std::string wordCondition(const Operand& f, const QString& term, bool equal)
+    Cond wordCondition(const Operand& f, const QString& term, bool equal)
     {
         const std::string folded = VTextFold::fold(term.toStdString());
         const std::string check =
             "vx_words(" + column(f) + ", " + textParam(folded) + ", " + (equal ? "1" : "0") + ")";
         auto* field = static_cast<VVarChar*>(f.field);
-        if (!field->IsIndexedByWords())
-            return "(" + check + ")";
-        const VWordIndex::Candidates c = index_.words(field, folded, equal);
+        Cond out;
+        VWordIndex::Candidates c;
+        if (field->IsIndexedByWords())
+            c = index_.words(field, folded, equal);
         if (!c.indexed)
-            return "(" + check + ")";
-        if (c.exact || c.ids.empty())
-            return "(" + candidatesIn(f, c) + ")";
-        return "(" + candidatesIn(f, c) + " AND " + check + ")";
+            out.sql = "(" + check + ")";
+        else if (c.exact || c.ids.empty())
+            out.sql = "(" + candidatesIn(f, c) + ")";
+        else
+            out.sql = "(" + candidatesIn(f, c) + " AND " + check + ")";
+        if (c.indexed && c.ids.empty())
+            c.exact = true;
+        out.node = textNode(PlanNode::Words, f, &c);
+        out.node->term = folded;
+        out.node->equal = equal;
+        return out;
     }
 
-    std::string like(const Operand& f, const QString& pattern, bool caseless)
+    Cond like(const Operand& f, const QString& pattern, bool caseless)
     {
         if (!f.isText())
             fail(QStringLiteral("LIKE takes a text field"));
@@ -677,12 +825,15 @@ private:
         const std::string check = "vx_regexp(" + column(f) + ", " + textParam(pattern) + ", " +
                                   (caseless ? "1" : "0") + ")";
         auto* field = static_cast<VVarChar*>(f.field);
-        if (field->IsIndexedByWords()) {
-            const VWordIndex::Candidates c = index_.like(field, pattern);
-            if (c.indexed)
-                return "(" + candidatesIn(f, c) + " AND " + check + ")";
-        }
-        return "(" + check + ")";
+        Cond out;
+        VWordIndex::Candidates c;
+        if (field->IsIndexedByWords())
+            c = index_.like(field, pattern);
+        out.sql = c.indexed ? "(" + candidatesIn(f, c) + " AND " + check + ")" : "(" + check + ")";
+        out.node = textNode(PlanNode::Like, f, &c);
+        out.node->pattern = pattern.toStdString();
+        out.node->caseless = caseless;
+        return out;
     }
 
     QString sql_;
@@ -700,6 +851,21 @@ VSqlDialect::Statement VSqlDialect::translate(const QString& text, const VDataBa
 {
     Parser p(text, db, index);
     return p.run();
+}
+
+std::string VSqlDialect::idList(const std::vector<int64_t>& ids)
+{
+    std::string list = "[";
+    list.reserve(ids.size() * 8 + 2);
+    char buf[24];
+    for (int64_t id : ids) {
+        if (list.size() > 1)
+            list += ',';
+        const int n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(id));
+        list.append(buf, size_t(n));
+    }
+    list += ']';
+    return list;
 }
 
 std::string VSqlDialect::quote(const QString& name) { return '"' + name.toStdString() + '"'; }

@@ -7,11 +7,13 @@
 #include "VWordIndex.h"
 
 #include <QString>
+#include <memory>
 #include <string>
 #include <vector>
 
 class VBaseObject;
 class VDataBase;
+class VQueryPlan;
 class VField;
 class VVarChar;
 
@@ -21,7 +23,12 @@ public:
         bool isText = false;
         int64_t number = 0;
         std::string text;
+        // A list of RecIDs, bound as the text of a JSON array (written only when it is bound).
+        bool isIdList = false;
+        std::vector<int64_t> ids;
     };
+    // The JSON array of a list of RecIDs.
+    static std::string idList(const std::vector<int64_t>& ids);
     enum class Kind { Select, Delete, Update };
     struct Statement {
         Kind kind = Kind::Select;
@@ -32,6 +39,8 @@ public:
         std::vector<VCursor::Column> columns; // Select
         VBaseObject* table = nullptr;         // Delete, Update
         std::vector<VField*> setFields;       // Update
+        // Select: the same statement as the layer can answer it from memory; none when it cannot.
+        std::shared_ptr<VQueryPlan> plan;
     };
     class Index {
     public:

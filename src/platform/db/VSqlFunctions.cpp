@@ -35,16 +35,6 @@ void wordsFn(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int(ctx, ok);
 }
 
-struct Compiled {
-    pcre2_code* code = nullptr;
-    pcre2_match_data* match = nullptr;
-    ~Compiled()
-    {
-        pcre2_match_data_free(match);
-        pcre2_code_free(code);
-    }
-};
-
 pcre2_code* compile(std::string_view pattern, bool caseless, int* errCode, PCRE2_SIZE* errOffset)
 {
     const uint32_t opts = PCRE2_UTF | PCRE2_UCP | (caseless ? PCRE2_CASELESS : 0);
@@ -52,32 +42,56 @@ pcre2_code* compile(std::string_view pattern, bool caseless, int* errCode, PCRE2
                          errCode, errOffset, nullptr);
 }
 
+struct Compiled {
+    Compiled(std::string_view pattern, bool caseless) : pattern(pattern, caseless), match(this->pattern) {}
+    Pattern pattern;
+    Pattern::Matcher match;
+};
+
 void regexpFn(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     auto* c = static_cast<Compiled*>(sqlite3_get_auxdata(ctx, 1));
     std::unique_ptr<Compiled> made;
     if (!c) {
-        int err = 0;
-        PCRE2_SIZE off = 0;
-        made = std::make_unique<Compiled>();
-        made->code = compile(textArg(argv[1]), sqlite3_value_int(argv[2]) != 0, &err, &off);
-        if (!made->code) {
+        made = std::make_unique<Compiled>(textArg(argv[1]), sqlite3_value_int(argv[2]) != 0);
+        if (!made->pattern.valid()) {
             sqlite3_result_error(ctx, "invalid regular expression", -1);
             return;
         }
-        pcre2_jit_compile(made->code, PCRE2_JIT_COMPLETE);
-        made->match = pcre2_match_data_create_from_pattern(made->code, nullptr);
         c = made.get();
     }
-    const std::string_view s = textArg(argv[0]);
-    const int rc = pcre2_match(c->code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, 0,
-                               c->match, nullptr);
-    sqlite3_result_int(ctx, rc >= 0);
+    sqlite3_result_int(ctx, c->match.matches(textArg(argv[0])));
     if (made) // kept for the statement's next rows
         sqlite3_set_auxdata(ctx, 1, made.release(), [](void* p) { delete static_cast<Compiled*>(p); });
 }
 
 } // namespace
+
+Pattern::Pattern(std::string_view pattern, bool caseless)
+{
+    int err = 0;
+    PCRE2_SIZE off = 0;
+    code_ = compile(pattern, caseless, &err, &off);
+    if (code_)
+        pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+}
+
+Pattern::~Pattern() { pcre2_code_free(code_); }
+
+Pattern::Matcher::Matcher(const Pattern& p)
+    : p_(p), data_(p.code_ ? pcre2_match_data_create_from_pattern(p.code_, nullptr) : nullptr)
+{
+}
+
+Pattern::Matcher::~Matcher() { pcre2_match_data_free(data_); }
+
+bool Pattern::Matcher::matches(std::string_view s)
+{
+    if (!data_)
+        return false;
+    return pcre2_match(p_.code_, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, 0, data_,
+                       nullptr) >= 0;
+}
 
 void install(sqlite3* db)
 {

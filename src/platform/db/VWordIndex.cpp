@@ -46,8 +46,27 @@ void decodeInto(std::string_view blob, std::vector<int64_t>& out)
 
 void sortUnique(std::vector<int64_t>& v)
 {
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
+    if (v.size() < 64) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return;
+    }
+    // Through a bit map of the RecIDs' range when it is not much wider than the list.
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    const int64_t base = *lo;
+    const uint64_t span = uint64_t(*hi - base) + 1;
+    if (span / 64 > v.size() * 4) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return;
+    }
+    std::vector<uint64_t> map((span + 63) / 64);
+    for (int64_t id : v)
+        map[uint64_t(id - base) / 64] |= uint64_t(1) << (uint64_t(id - base) % 64);
+    v.clear();
+    for (size_t w = 0; w < map.size(); ++w)
+        for (uint64_t bits = map[w]; bits; bits &= bits - 1)
+            v.push_back(base + int64_t(w * 64) + __builtin_ctzll(bits));
 }
 
 std::string quoted(const std::string& name) { return '"' + name + '"'; }
