@@ -913,6 +913,7 @@ void VDataBase::Close()
         return;
     d->stopCheckpoints();
     d->dropCaches();
+    fromMemory_ = 0;
     d->alive.reset();
     if (d->txOpen)
         sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1027,6 +1028,7 @@ std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
                                      VErr::Syntax);
                 if (st.plan && rs.conn == d->reader && attempt < 2) {
                     if (auto cursor = d->fromMemory(*this, rs.conn, st.plan, missing)) {
+                        ++fromMemory_;
                         setError(0, {});
                         return cursor;
                     }

@@ -73,6 +73,16 @@
 // Storage: the segment size given to Create is the page size (64 KiB), reads go through a memory
 // map, the WAL is copied into the file by a checkpoint thread of the layer.
 //
+// Lookups from memory. A SELECT whose WHERE has a word condition or LIKE on one table and whose
+// other conditions are numbers of that table and joins "d.ptr = x.RecID" (VQueryPlan.h) is
+// answered from a copy of the tables in memory (VTableCache.h): their RecIDs and numbers, the text
+// of the fields the conditions read and the ranks of the ORDER BY, all of the generation the
+// query's read transaction sees. A copy that is missing or behind is built by a thread of the layer
+// with a connection of its own while the asking thread waits, yielding (the first such query after
+// a change takes as long as reading the table); while a thread holds the transaction, its own
+// queries go to SQLite. The cursor knows the records and their order at once and reads their
+// columns a page at a time (VCursor.h). Results are those SQLite gives the same statement.
+//
 // Transactions and threads. All cooperative threads share the database object. Writes go
 // through one SQLite connection in WAL mode (synchronous=NORMAL), reads of other threads through
 // a second one, so a lookup runs while an import holds its transaction open and sees what was
@@ -139,6 +149,8 @@ public:
     std::unique_ptr<VCursor> SqlSelect(const QString& query);
     int64_t SqlExecute(const QString& statement);
     int ErrNumber() const { return errNumber_; }
+    // How many SELECTs were answered from memory since the database was opened.
+    int64_t AnsweredFromMemory() const { return fromMemory_; }
     const QString& ErrString() const { return errString_; }
 
     // Writes what the calling thread's transaction has pending into it (still uncommitted); with no
@@ -172,6 +184,7 @@ private:
     QString path_;
     int errNumber_ = 0;
     QString errString_;
+    int64_t fromMemory_ = 0;
     std::vector<VBaseObject*> tables_;
     std::unique_ptr<Impl> d;
 };
