@@ -79,28 +79,36 @@ QByteArray CStyleData::BinaryData() const
 
 void CStyleData::deOverlap()
 {
-    std::size_t i = 0;
-    while (i + 1 < StyleRun.size()) {
-        const CStyleRun& run = StyleRun[i];
-        const CStyleRun& next = StyleRun[i + 1];
+    // One pass that writes the runs anew: each run is compared with the next; overlapping ones
+    // become the pieces of their sum (the last piece is compared with the run after), a gap
+    // between two gets a run of its own.
+    if (StyleRun.size() < 2)
+        return;
+    std::vector<CStyleRun> out;
+    out.reserve(StyleRun.size() * 2);
+    CStyleRun run = StyleRun.front();
+    for (std::size_t j = 1; j < StyleRun.size(); ++j) {
+        const CStyleRun& next = StyleRun[j];
         const int end = run.Start + run.Length;
         if (next.Start < end) {
-            const CStyleData pieces = run.sum(next);
-            StyleRun.erase(StyleRun.begin() + static_cast<std::ptrdiff_t>(i),
-                           StyleRun.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-            insertMany(static_cast<int>(i), pieces);
-            i += pieces.StyleRun.size() - 1;
-        } else if (end < next.Start) {
-            CStyleRun gap(end, next.Start - end);
-            gap.TextFont = run.TextFont;
-            gap.TextSize = run.TextSize;
-            StyleRun.insert(StyleRun.begin() + static_cast<std::ptrdiff_t>(i) + 1, gap);
-            i += 2;
+            CStyleData pieces = run.sum(next);
+            for (std::size_t k = 0; k + 1 < pieces.StyleRun.size(); ++k)
+                out.push_back(std::move(pieces.StyleRun[k]));
+            run = std::move(pieces.StyleRun.back());
         } else {
-            i += 1;
+            out.push_back(std::move(run));
+            if (end < next.Start) {
+                CStyleRun gap(end, next.Start - end);
+                gap.TextFont = out.back().TextFont;
+                gap.TextSize = out.back().TextSize;
+                out.push_back(std::move(gap));
+            }
+            run = next;
         }
         platform::yield();
     }
+    out.push_back(std::move(run));
+    StyleRun.swap(out);
 }
 
 void CStyleData::insertMany(int index, const CStyleData& other)
