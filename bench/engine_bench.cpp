@@ -248,6 +248,7 @@ int main(int argc, char** argv)
         std::vector<std::string> terms;
         for (int r = 0; r < repeat; ++r)
             terms.insert(terms.end(), kind.terms.begin(), kind.terms.end());
+        double first = -1;
         for (const std::string& term : terms) {
             win.term = QString::fromStdString(term);
             win.kind = kind.row;
@@ -256,6 +257,8 @@ int main(int argc, char** argv)
             win.search.Run();
             platform::waitUntil([&] { return !win.search.isRunning(); });
             ours.push_back(t.nsecsElapsed() / 1e6);
+            if (first < 0)
+                first = ours.back();
             // The database's part of it: the same query alone.
             const SearchThread::Query q =
                 SearchThread::makeQuery(win.term, kind.row, std::vector<int>());
@@ -284,6 +287,7 @@ int main(int argc, char** argv)
         const std::string goal = "<= " + std::to_string(int(kind.goalMs)) + " ms";
         line(what.c_str(), median(ours), shell.empty() ? 0 : median(shell), "ms", goal.c_str());
         std::printf("%-34s %12.2f ms\n", "  of which the query alone", median(queries));
+        std::printf("%-34s %12.2f ms\n", "  the first (tables read into memory)", first);
         if (!layouts.empty())
             std::printf("%-34s %12.2f ms\n", "  the result layout alone", median(layouts));
     }

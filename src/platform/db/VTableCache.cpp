@@ -11,6 +11,7 @@
 #include <cstring>
 #include <numeric>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -24,21 +25,27 @@ std::string columnName(const VBaseObject* t, int column)
     return column < 0 ? std::string("\"RecID\"") : VSqlDialect::quote(t->Fields()[size_t(column)]->Name());
 }
 
-// Reads one text field of every record, in RecID order.
-std::shared_ptr<VTableCache::Text> readText(sqlite3* db, const VBaseObject* t, int column)
+// Appends one record's text.
+void appendText(VTableCache::Text& text, const VSqliteStatement& s, int col, const VBaseObject* t)
 {
-    auto text = std::make_shared<VTableCache::Text>();
-    VSqliteStatement s(db, "SELECT " + columnName(t, column) + " FROM " +
-                               VSqlDialect::quote(t->Name()) + " ORDER BY \"RecID\"");
-    while (s.step()) {
-        text->null.push_back(s.columnIsNull(0));
-        text->bytes += s.columnText(0);
-        if (text->bytes.size() > UINT32_MAX)
-            throw VException(QStringLiteral("Table %1 is too big to keep in memory").arg(t->Name()),
-                             VErr::Schema);
-        text->ends.push_back(uint32_t(text->bytes.size()));
+    text.null.push_back(s.columnIsNull(col));
+    text.bytes += s.columnText(col);
+    if (text.bytes.size() > UINT32_MAX)
+        throw VException(QStringLiteral("Table %1 is too big to keep in memory").arg(t->Name()), VErr::Schema);
+    text.ends.push_back(uint32_t(text.bytes.size()));
+}
+
+// The text columns an order name's keys read.
+std::vector<int> textKeys(const std::string& name)
+{
+    std::vector<int> out;
+    for (size_t at = 0; at < name.size();) {
+        const size_t semi = name.find(';', at);
+        if (name[at + 1] == 't')
+            out.push_back(std::stoi(name.substr(at + 2, semi - at - 2)));
+        at = semi + 1;
     }
-    return text;
+    return out;
 }
 
 struct Key {
@@ -49,6 +56,25 @@ struct Key {
     VTableCache::Text folded;
     std::vector<uint64_t> prefix; // the fold's first 8 bytes, big-endian, for quick comparisons
 };
+
+// The threads for work on n records: one per 100,000, at most 8.
+size_t workers(size_t n)
+{
+    return std::clamp<size_t>(n / 100000, 1, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+}
+
+// Runs work(0) ... work(n - 1), each on a thread of its own (the first on this one).
+template <class Work>
+void inParallel(size_t n, const Work& work)
+{
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < n; ++t)
+        threads.emplace_back([&work, t] { work(t); });
+    if (n > 0)
+        work(0);
+    for (std::thread& th : threads)
+        th.join();
+}
 
 uint64_t prefixOf(std::string_view s)
 {
@@ -112,40 +138,72 @@ std::shared_ptr<const VTableCache> VTableCache::build(sqlite3* db, const VBaseOb
     c->table_ = table;
     c->generation_ = generation(db, table);
     const std::vector<VField*>& fields = table->Fields();
-    if (previous && previous->generation_ == c->generation_ && previous->table_ == table) {
+    const bool reuse = previous && previous->generation_ == c->generation_ && previous->table_ == table;
+    if (reuse) {
         c->ids_ = previous->ids_;
         c->numbers_ = previous->numbers_;
         c->texts_ = previous->texts_;
         c->orders_ = previous->orders_;
-    } else {
-        std::string cols = "\"RecID\"";
-        std::vector<int> numeric;
+    }
+    // The text fields to read: those asked for and those the new orders sort by.
+    std::vector<int> wanted;
+    for (int column : textColumns)
+        if (!c->texts_.count(column))
+            wanted.push_back(column);
+    for (const std::string& name : orders)
+        if (!name.empty() && !c->orders_.count(name))
+            for (int column : textKeys(name))
+                if (!c->texts_.count(column) && std::find(wanted.begin(), wanted.end(), column) == wanted.end())
+                    wanted.push_back(column);
+
+    // One pass over the table reads what is missing.
+    std::string cols;
+    std::vector<int> numeric;
+    if (!reuse) {
+        cols = "\"RecID\"";
         for (size_t k = 0; k < fields.size(); ++k)
             if (isNumber(fields[k])) {
                 cols += ", " + columnName(table, int(k));
                 numeric.push_back(int(k));
             }
+    }
+    for (int column : wanted)
+        cols += (cols.empty() ? "" : ", ") + columnName(table, column);
+    std::map<int, std::shared_ptr<const Text>> read;
+    if (!cols.empty()) {
         auto ids = std::make_shared<std::vector<int64_t>>();
         std::vector<std::shared_ptr<std::vector<int64_t>>> numbers(numeric.size());
         for (auto& n : numbers)
             n = std::make_shared<std::vector<int64_t>>();
+        std::vector<std::shared_ptr<Text>> texts(wanted.size());
+        for (auto& t : texts)
+            t = std::make_shared<Text>();
         VSqliteStatement s(db, "SELECT " + cols + " FROM " + VSqlDialect::quote(table->Name()) +
                                    " ORDER BY \"RecID\"");
+        const int textsAt = reuse ? 0 : int(numeric.size()) + 1;
         while (s.step()) {
-            ids->push_back(s.columnInt(0));
-            for (size_t k = 0; k < numeric.size(); ++k)
-                numbers[k]->push_back(s.columnIsNull(int(k) + 1) ? NullNumber : s.columnInt(int(k) + 1));
+            if (!reuse) {
+                ids->push_back(s.columnInt(0));
+                for (size_t k = 0; k < numeric.size(); ++k)
+                    numbers[k]->push_back(s.columnIsNull(int(k) + 1) ? NullNumber : s.columnInt(int(k) + 1));
+            }
+            for (size_t k = 0; k < texts.size(); ++k)
+                appendText(*texts[k], s, textsAt + int(k), table);
         }
-        c->ids_ = ids;
-        c->numbers_.assign(fields.size(), nullptr);
-        for (size_t k = 0; k < numeric.size(); ++k)
-            c->numbers_[size_t(numeric[k])] = numbers[k];
+        if (!reuse) {
+            c->ids_ = ids;
+            c->numbers_.assign(fields.size(), nullptr);
+            for (size_t k = 0; k < numeric.size(); ++k)
+                c->numbers_[size_t(numeric[k])] = numbers[k];
+        }
+        for (size_t k = 0; k < wanted.size(); ++k)
+            read[wanted[k]] = texts[k];
     }
     c->dense_ = c->ids_->empty() || c->ids_->back() - c->ids_->front() + 1 == int64_t(c->ids_->size());
     c->first_ = c->ids_->empty() ? 0 : c->ids_->front();
     for (int column : textColumns)
         if (!c->texts_.count(column))
-            c->texts_[column] = readText(db, table, column);
+            c->texts_[column] = read.at(column);
 
     for (const std::string& name : orders) {
         if (name.empty() || c->orders_.count(name))
@@ -164,27 +222,89 @@ std::shared_ptr<const VTableCache> VTableCache::build(sqlite3* db, const VBaseOb
                 k.numbers = column < 0 ? &recIds : &c->numbers(column);
             } else {
                 auto it = c->texts_.find(column);
-                k.plain = it != c->texts_.end() ? it->second : readText(db, table, column);
-                k.folded.ends.reserve(k.plain->ends.size());
-                k.prefix.reserve(k.plain->ends.size());
-                for (size_t p = 0; p < k.plain->ends.size(); ++p) {
-                    const size_t from = k.folded.bytes.size();
-                    VTextFold::foldUtf8(k.plain->at(p), k.folded.bytes);
-                    k.folded.ends.push_back(uint32_t(k.folded.bytes.size()));
-                    k.prefix.push_back(prefixOf(std::string_view(k.folded.bytes).substr(from)));
+                k.plain = it != c->texts_.end() ? it->second : read.at(column);
+                // Folded in slices side by side, then put together.
+                const size_t n = k.plain->ends.size();
+                std::vector<VTableCache::Text> slices(workers(n));
+                inParallel(slices.size(), [&](size_t t) {
+                    VTableCache::Text& out = slices[t];
+                    for (size_t p = n * t / slices.size(); p < n * (t + 1) / slices.size(); ++p) {
+                        VTextFold::foldUtf8(k.plain->at(p), out.bytes);
+                        out.ends.push_back(uint32_t(out.bytes.size()));
+                    }
+                });
+                k.folded.ends.reserve(n);
+                for (const VTableCache::Text& slice : slices) {
+                    const uint32_t base = uint32_t(k.folded.bytes.size());
+                    k.folded.bytes += slice.bytes;
+                    for (uint32_t e : slice.ends)
+                        k.folded.ends.push_back(base + e);
                 }
+                k.prefix.resize(n);
+                for (size_t p = 0; p < n; ++p)
+                    k.prefix[p] = prefixOf(k.folded.at(p));
             }
             keys.push_back(std::move(k));
         }
         auto order = std::make_shared<Order>();
-        order->byRank.resize(c->size());
-        std::iota(order->byRank.begin(), order->byRank.end(), 0u);
-        std::sort(order->byRank.begin(), order->byRank.end(), [&](uint32_t p, uint32_t q) {
+        const auto before = [&](uint32_t p, uint32_t q) {
             for (const Key& k : keys)
                 if (const int r = compareOn(k, p, q))
                     return k.desc ? r > 0 : r < 0;
             return p < q;
+        };
+        // The records sorted as compact entries: the first key as a number that orders as it does
+        // (a text's first bytes), and the second when the first is a whole number; the full
+        // comparison where those tie.
+        struct Entry {
+            uint64_t a, b;
+            uint32_t p;
+        };
+        const auto quick = [&](const Key& k, uint32_t p) {
+            const uint64_t v = k.text ? k.prefix[p] : uint64_t((*k.numbers)[p]) ^ (uint64_t(1) << 63);
+            return k.desc ? ~v : v;
+        };
+        std::vector<Entry> entries(c->size());
+        for (uint32_t p = 0; p < entries.size(); ++p)
+            entries[p] = {quick(keys[0], p), keys.size() > 1 && !keys[0].text ? quick(keys[1], p) : 0, p};
+        const auto entryBefore = [&](const Entry& x, const Entry& y) {
+            if (x.a != y.a)
+                return x.a < y.a;
+            if (x.b != y.b)
+                return x.b < y.b;
+            return before(x.p, y.p);
+        };
+        // Slices sorted side by side, then merged two by two.
+        std::vector<size_t> bounds;
+        const size_t parts = workers(entries.size());
+        for (size_t t = 0; t <= parts; ++t)
+            bounds.push_back(entries.size() * t / parts);
+        inParallel(parts, [&](size_t t) {
+            std::sort(entries.begin() + qsizetype(bounds[t]), entries.begin() + qsizetype(bounds[t + 1]),
+                      entryBefore);
         });
+        std::vector<Entry> spare(entries.size());
+        while (bounds.size() > 2) {
+            std::vector<size_t> merged;
+            const size_t pairs = (bounds.size() - 1) / 2;
+            inParallel(pairs, [&](size_t t) {
+                std::merge(entries.begin() + qsizetype(bounds[2 * t]), entries.begin() + qsizetype(bounds[2 * t + 1]),
+                           entries.begin() + qsizetype(bounds[2 * t + 1]), entries.begin() + qsizetype(bounds[2 * t + 2]),
+                           spare.begin() + qsizetype(bounds[2 * t]), entryBefore);
+            });
+            if (bounds.size() % 2 == 0) // an odd slice out: copied as it is
+                std::copy(entries.begin() + qsizetype(bounds[bounds.size() - 2]), entries.end(),
+                          spare.begin() + qsizetype(bounds[bounds.size() - 2]));
+            entries.swap(spare);
+            for (size_t k = 0; k < bounds.size(); k += 2)
+                merged.push_back(bounds[k]);
+            if (merged.back() != bounds.back())
+                merged.push_back(bounds.back());
+            bounds.swap(merged);
+        }
+        order->byRank.resize(entries.size());
+        for (size_t r = 0; r < entries.size(); ++r)
+            order->byRank[r] = entries[r].p;
         order->rank.resize(c->size());
         for (uint32_t r = 0; r < order->byRank.size(); ++r)
             order->rank[order->byRank[r]] = r;
