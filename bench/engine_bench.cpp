@@ -98,6 +98,16 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// A line of /proc/self/status, in kB.
+long statusKB(const char* key)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const auto m = QRegularExpression(QString(key) + ":\\s*(\\d+)").match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() ? m.captured(1).toLong() : -1;
+}
+
 long peakMemoryKB()
 {
     QFile status("/proc/self/status");
@@ -291,6 +301,9 @@ int main(int argc, char** argv)
         if (!layouts.empty())
             std::printf("%-34s %12.2f ms\n", "  the result layout alone", median(layouts));
     }
+    std::printf("%-34s %12.1f MB (%.1f MB of it the database file mapped)\n", "peak memory after the lookups",
+                peakMemoryKB() / 1024.0, statusKB("RssFile") / 1024.0);
+    std::printf("%-34s %12.1f MB\n", "  memory in use now, not the file", statusKB("RssAnon") / 1024.0);
     win.search.Kill();
     return 0;
 }

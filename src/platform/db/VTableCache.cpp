@@ -141,6 +141,9 @@ std::shared_ptr<const VTableCache> VTableCache::build(sqlite3* db, const VBaseOb
     const bool reuse = previous && previous->generation_ == c->generation_ && previous->table_ == table;
     if (reuse) {
         c->ids_ = previous->ids_;
+        c->size_ = previous->size_;
+        c->dense_ = previous->dense_;
+        c->first_ = previous->first_;
         c->numbers_ = previous->numbers_;
         c->texts_ = previous->texts_;
         c->orders_ = previous->orders_;
@@ -199,8 +202,14 @@ std::shared_ptr<const VTableCache> VTableCache::build(sqlite3* db, const VBaseOb
         for (size_t k = 0; k < wanted.size(); ++k)
             read[wanted[k]] = texts[k];
     }
-    c->dense_ = c->ids_->empty() || c->ids_->back() - c->ids_->front() + 1 == int64_t(c->ids_->size());
-    c->first_ = c->ids_->empty() ? 0 : c->ids_->front();
+    if (!reuse) {
+        const std::vector<int64_t>& ids = *c->ids_;
+        c->size_ = ids.size();
+        c->dense_ = ids.empty() || ids.back() - ids.front() + 1 == int64_t(ids.size());
+        c->first_ = ids.empty() ? 0 : ids.front();
+        if (c->dense_)
+            c->ids_ = std::make_shared<std::vector<int64_t>>();
+    }
     for (int column : textColumns)
         if (!c->texts_.count(column))
             c->texts_[column] = read.at(column);
@@ -210,7 +219,9 @@ std::shared_ptr<const VTableCache> VTableCache::build(sqlite3* db, const VBaseOb
             continue;
         // The keys of the name: [+-][nt]<column>;
         std::vector<Key> keys;
-        std::vector<int64_t> recIds(c->ids_->begin(), c->ids_->end());
+        std::vector<int64_t> recIds(c->size());
+        for (size_t p = 0; p < recIds.size(); ++p)
+            recIds[p] = c->id(p);
         for (size_t at = 0; at < name.size();) {
             const size_t semi = name.find(';', at);
             Key k;

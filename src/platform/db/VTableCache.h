@@ -52,16 +52,15 @@ public:
                                                     const std::vector<std::string>& orders);
 
     int64_t Generation() const { return generation_; }
-    size_t size() const { return ids_->size(); }
+    size_t size() const { return size_; }
     int64_t id(size_t p) const { return dense_ ? first_ + int64_t(p) : (*ids_)[p]; }
-    const std::vector<int64_t>& ids() const { return *ids_; }
     // The record's place, or -1 when the table holds no such RecID.
     int64_t position(int64_t id) const
     {
         if (!dense_)
             return sparsePosition(id);
         const int64_t p = id - first_;
-        return p >= 0 && p < int64_t(ids_->size()) ? p : -1;
+        return p >= 0 && p < int64_t(size_) ? p : -1;
     }
     // The numbers of the field at `column` (empty for a field of another kind).
     const std::vector<int64_t>& numbers(int column) const;
@@ -72,7 +71,8 @@ public:
 private:
     const VBaseObject* table_ = nullptr;
     int64_t generation_ = 0;
-    std::shared_ptr<const std::vector<int64_t>> ids_;
+    std::shared_ptr<const std::vector<int64_t>> ids_; // empty when dense
+    size_t size_ = 0;
     bool dense_ = false; // the RecIDs without a gap: a record's place is its RecID's offset
     int64_t first_ = 0;
     int64_t sparsePosition(int64_t id) const;
