@@ -234,8 +234,7 @@ std::vector<int64_t> VQueryPlan::run(const std::vector<const VTableCache*>& cach
     auto at = [&](size_t i) { return narrowest ? size_t(domain[i]) : i; };
 
     // Large domains are split between threads.
-    const size_t threads =
-        std::clamp<size_t>(count / 50000, 1, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    const size_t threads = VTableCache::workers(count, 50000);
     std::vector<std::vector<uint32_t>> found(threads);
     // The arrays read for each record, fetched ahead: the candidates lie far apart in them.
     std::vector<const char*> arrays;
@@ -264,16 +263,7 @@ std::vector<int64_t> VQueryPlan::run(const std::vector<const VTableCache*>& cach
                 found[t].push_back(uint32_t(at(i)));
         }
     };
-    if (threads == 1) {
-        work(0);
-    } else {
-        std::vector<std::thread> pool;
-        for (size_t t = 1; t < threads; ++t)
-            pool.emplace_back(work, t);
-        work(0);
-        for (auto& th : pool)
-            th.join();
-    }
+    VTableCache::inParallel(threads, work);
     std::vector<uint32_t> hits;
     for (auto& f : found)
         hits.insert(hits.end(), f.begin(), f.end());

@@ -57,25 +57,6 @@ struct Key {
     std::vector<uint64_t> prefix; // the fold's first 8 bytes, big-endian, for quick comparisons
 };
 
-// The threads for work on n records: one per 100,000, at most 8.
-size_t workers(size_t n)
-{
-    return std::clamp<size_t>(n / 100000, 1, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-}
-
-// Runs work(0) ... work(n - 1), each on a thread of its own (the first on this one).
-template <class Work>
-void inParallel(size_t n, const Work& work)
-{
-    std::vector<std::thread> threads;
-    for (size_t t = 1; t < n; ++t)
-        threads.emplace_back([&work, t] { work(t); });
-    if (n > 0)
-        work(0);
-    for (std::thread& th : threads)
-        th.join();
-}
-
 uint64_t prefixOf(std::string_view s)
 {
     unsigned char b[8] = {};
@@ -236,7 +217,7 @@ std::shared_ptr<const VTableCache> VTableCache::build(sqlite3* db, const VBaseOb
                 k.plain = it != c->texts_.end() ? it->second : read.at(column);
                 // Folded in slices side by side, then put together.
                 const size_t n = k.plain->ends.size();
-                std::vector<VTableCache::Text> slices(workers(n));
+                std::vector<VTableCache::Text> slices(workers(n, 100000));
                 inParallel(slices.size(), [&](size_t t) {
                     VTableCache::Text& out = slices[t];
                     for (size_t p = n * t / slices.size(); p < n * (t + 1) / slices.size(); ++p) {
@@ -287,7 +268,7 @@ std::shared_ptr<const VTableCache> VTableCache::build(sqlite3* db, const VBaseOb
         };
         // Slices sorted side by side, then merged two by two.
         std::vector<size_t> bounds;
-        const size_t parts = workers(entries.size());
+        const size_t parts = workers(entries.size(), 100000);
         for (size_t t = 0; t <= parts; ++t)
             bounds.push_back(entries.size() * t / parts);
         inParallel(parts, [&](size_t t) {
@@ -322,6 +303,11 @@ std::shared_ptr<const VTableCache> VTableCache::build(sqlite3* db, const VBaseOb
         c->orders_[name] = order;
     }
     return c;
+}
+
+size_t VTableCache::workers(size_t n, size_t perThread)
+{
+    return std::clamp<size_t>(n / perThread, 1, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
 }
 
 int64_t VTableCache::sparsePosition(int64_t id) const

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -67,6 +68,21 @@ public:
     const Text* text(int column) const;
     const Order* order(const std::string& name) const;
     bool has(const std::vector<int>& textColumns, const std::string& orderName) const;
+
+    // Work on many records is shared out: the threads for n of them at perThread each (at most
+    // 8), and work(0) ... work(threads - 1) run side by side, the first on the calling thread.
+    static size_t workers(size_t n, size_t perThread);
+    template <class Work>
+    static void inParallel(size_t threads, const Work& work)
+    {
+        std::vector<std::thread> others;
+        for (size_t t = 1; t < threads; ++t)
+            others.emplace_back([&work, t] { work(t); });
+        if (threads > 0)
+            work(0);
+        for (std::thread& th : others)
+            th.join();
+    }
 
 private:
     const VBaseObject* table_ = nullptr;
