@@ -66,6 +66,8 @@ void VVarChar::clearValue()
 
 size_t VVarChar::fitUtf8(std::string_view utf8, qsizetype maxUnits)
 {
+    if (utf8.size() <= size_t(maxUnits))
+        return utf8.size(); // never more units than bytes
     qsizetype units = 0;
     for (size_t i = 0; i < utf8.size(); ++i) {
         const auto b = static_cast<unsigned char>(utf8[i]);
