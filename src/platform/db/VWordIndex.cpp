@@ -192,6 +192,10 @@ void VWordIndex::add(int64_t recId, std::string_view utf8Value)
     done_.wait(lock, [this] { return queue_.size() < MaxQueuedBatches; });
     queue_.push_back(std::move(batch_));
     batch_.clear();
+    if (!spare_.empty()) { // a batch the worker is done with, its memory in use already
+        batch_.swap(spare_.back());
+        spare_.pop_back();
+    }
     wake_.notify_one();
 }
 
@@ -207,7 +211,10 @@ void VWordIndex::work()
         busy_ = true;
         lock.unlock();
         collectBatch(batch);
+        batch.clear();
         lock.lock();
+        if (spare_.size() < 2)
+            spare_.push_back(std::move(batch));
         busy_ = false;
         done_.notify_all();
     }
@@ -251,7 +258,9 @@ void VWordIndex::writePending(sqlite3* db, int64_t segment, std::vector<std::str
     for (const Entry& e : entries_)
         sorted.push_back(&e);
     std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) { return a->word < b->word; });
-    insertRows(db, "INSERT INTO " + post_ + "(word, seg, ids)", "(?1, ?2, ?3)", 3, sorted.size(),
+    // OR FAIL: a failing row leaves the rows before it, as single inserts would, so the statement
+    // needs no journal of its own.
+    insertRows(db, "INSERT OR FAIL INTO " + post_ + "(word, seg, ids)", "(?1, ?2, ?3)", 3, sorted.size(),
                [&](VSqliteStatement& s, int p, size_t r) {
                    s.bindStaticText(p, sorted[r]->word);
                    s.bindInt(p + 1, segment);
