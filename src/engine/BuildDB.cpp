@@ -15,8 +15,10 @@
 #include "platform/TextInputStream.h"
 #include "platform/db/VCursor.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -70,6 +72,25 @@ public:
             sheet->closeYou();
     }
 };
+
+std::string_view utf8View(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
+// Whether UTF-8 text is empty or white space only (as QString::trimmed sees it).
+bool isBlank(std::string_view utf8)
+{
+    bool ascii = true;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80)
+            ascii = false;
+        else if (b != ' ' && (b < '\t' || b > '\r'))
+            return false;
+    }
+    return ascii || QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).trimmed().isEmpty();
+}
 
 std::unique_ptr<TextInputStream> openDictionary(const FolderItem& file, int skipLines)
 {
@@ -187,7 +208,8 @@ void BuildDB::importFile()
     const qsizetype maxLength[3] = {DicTable::originalLength, DicTable::translatedLength,
                                     DicTable::searchAltLength};
     int lineNumber = firstEntryLine - 1;
-    QString fields[3];
+    std::string_view fields[3]; // UTF-8: the line's own bytes, or converted[i]
+    QByteArray converted[3];
     while (!stream->eof()) {
         QByteArray bytes = stream->readLineBytes();
         if (++lineNumber == 1 && bytes.startsWith(bom))
@@ -195,13 +217,23 @@ void BuildDB::importFile()
         platform::yield();
         if (!bytes.contains('\t'))
             continue;
-        const QList<QByteArray> parts = bytes.split('\t');
-        if (!bytes.isValidUtf8())
+        const bool valid = bytes.isValidUtf8();
+        if (!valid)
             report(file, lineNumber, "holds bytes that are not UTF-8; they are replaced");
+        const std::string_view text(bytes.constData(), size_t(bytes.size()));
+        size_t from = 0; // the next field's start; past the end when there is none
         bool ok = true;
         for (int i = 0; i < 3; ++i) {
-            const QByteArray part = i < parts.size() ? parts[i] : QByteArray();
-            QString value = QString::fromUtf8(part);
+            std::string_view part;
+            if (from <= text.size()) {
+                const size_t tab = std::min(text.find('\t', from), text.size());
+                part = text.substr(from, tab - from);
+                from = tab + 1;
+            }
+            fields[i] = part;
+            if (!cipher && valid)
+                continue;
+            QString value = QString::fromUtf8(part.data(), qsizetype(part.size()));
             if (cipher) {
                 std::optional<QString> plain = cipher->SafeDecode(value);
                 if (!plain) {
@@ -210,28 +242,27 @@ void BuildDB::importFile()
                 }
                 value = *plain;
             }
-            fields[i] = value;
+            converted[i] = value.toUtf8();
+            fields[i] = utf8View(converted[i]);
         }
         if (!ok) {
             report(file, lineNumber, "a field does not decode with the key; the line is skipped");
             continue;
         }
-        if (fields[0].trimmed().isEmpty()) {
+        if (isBlank(fields[0])) {
             report(file, lineNumber, "the headword is empty; the line is skipped");
             continue;
         }
         for (int i = 0; i < 3; ++i) {
-            if (fields[i].size() > maxLength[i]) {
-                qsizetype cut = maxLength[i];
-                if (fields[i].at(cut - 1).isHighSurrogate())
-                    --cut;
-                fields[i].truncate(cut);
+            const size_t fit = VVarChar::fitUtf8(fields[i], maxLength[i]);
+            if (fit < fields[i].size()) {
+                fields[i] = fields[i].substr(0, fit);
                 report(file, lineNumber, "a field is longer than the database keeps; it is cut");
             }
         }
         dic.critical.Enter();
         try {
-            dic.add(fields[0], fields[1], fields[2], *bookID);
+            dic.addUtf8(fields[0], fields[1], fields[2], *bookID);
         } catch (...) {
             dic.critical.Leave();
             throw;

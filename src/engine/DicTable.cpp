@@ -22,11 +22,20 @@ DicTable::DicTable(VDataBase* db, BooksTable* books) : VBaseObject(db, QStringLi
 void DicTable::add(const QString& originalText, const QString& translatedText,
                    const QString& searchAltText, int bookID)
 {
+    const QByteArray o = originalText.toUtf8(), t = translatedText.toUtf8(),
+                     s = searchAltText.toUtf8();
+    const auto view = [](const QByteArray& b) { return std::string_view(b.constData(), size_t(b.size())); };
+    addUtf8(view(o), view(t), view(s), bookID);
+}
+
+void DicTable::addUtf8(std::string_view originalText, std::string_view translatedText,
+                       std::string_view searchAltText, int bookID)
+{
     SetBlank();
-    original->SetString(originalText);
-    translated->SetString(translatedText);
-    if (!searchAltText.isEmpty())
-        searchAlt->SetString(searchAltText);
+    original->SetUtf8(originalText);
+    translated->SetUtf8(translatedText);
+    if (!searchAltText.empty())
+        searchAlt->SetUtf8(searchAltText);
     myBook->setValue(uint32_t(bookID));
     AddRecord();
 }

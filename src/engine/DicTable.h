@@ -7,6 +7,7 @@
 #include "platform/db/VVarChar.h"
 
 #include <QString>
+#include <string_view>
 
 class BooksTable;
 
@@ -18,6 +19,9 @@ public:
     // holds critical around the call.
     void add(const QString& original, const QString& translated, const QString& searchAlt,
              int bookID);
+    // The same with the texts in valid UTF-8.
+    void addUtf8(std::string_view original, std::string_view translated,
+                 std::string_view searchAlt, int bookID);
 
     static constexpr int originalLength = 100;
     static constexpr int translatedLength = 255;

@@ -168,7 +168,7 @@ TEST_F(Import, BadInputIsImportedAsWellAsItCanBe)
         {"crlf.tsv", "a\tb\r\nc\td\r\n", {"a|b|", "c|d|"}, nullptr},
         {"cr.tsv", "a\tb\rc\td\r", {"a|b|", "c|d|"}, nullptr},
         {"latin1.tsv", "caf\xE9\tcaf\xE9\nok\tbien\n", {"caf\uFFFD|caf\uFFFD|", "ok|bien|"}, "line 1"},
-        {"empty headword.tsv", "\tnada\n  \tnada\nsi\tyes\n", {"si|yes|"}, "headword"},
+        {"empty headword.tsv", "\tnada\n  \tnada\n\xC2\xA0\tnada\nsi\tyes\n", {"si|yes|"}, "headword"},
         {"extra fields.tsv", "a\tb\tc\td\te\n", {"a|b|c"}, nullptr},
         {"o'clock.tsv", "o'clock\ten punto\n", {"o'clock|en punto|"}, nullptr},
         {"back\\slash.tsv", "x\ty\n", {"x|y|"}, nullptr},
@@ -195,11 +195,15 @@ TEST_F(Import, BadInputIsImportedAsWellAsItCanBe)
     // Fields longer than the database keeps are cut to fit (after the first lines, which the
     // sniff test keeps short).
     console.clear();
+    // The length counts UTF-16 units, and a character is never split.
     importFile("long fields.tsv", "a\tb\nc\td\n" + QByteArray(150, 'h') + "\t" +
-                                      QByteArray(300, 't') + "\t" + QByteArray(300, 'x') + "\n");
+                                      QByteArray(300, 't') + "\t" + QByteArray(300, 'x') + "\n" +
+                                      QByteArray(99, 'h') + "\xF0\x9F\x98\x80\t" +
+                                      QByteArray(254, 't') + "\xC3\xA9z\t\xC3\xA9\n");
     const QStringList cut = entries("long fields.tsv");
-    ASSERT_EQ(cut.size(), 3);
-    EXPECT_EQ(cut[2], QString(100, 'h') + "|" + QString(255, 't') + "|" + QString(255, 'x'));
+    ASSERT_EQ(cut.size(), 4);
+    EXPECT_TRUE(cut.contains(QString(100, 'h') + "|" + QString(255, 't') + "|" + QString(255, 'x')));
+    EXPECT_TRUE(cut.contains(QString(99, 'h') + "|" + QString(254, 't') + QChar(0xE9) + "|" + QChar(0xE9)));
     EXPECT_FALSE(console.isEmpty());
 
     // Names with an apostrophe or a backslash are found again at the next start; so is a name

@@ -45,6 +45,38 @@ TEST_F(DbTransactions, RollbackLeavesTheOldStateIndexesIncluded)
               L({"apple", "apricot"}));
 }
 
+TEST_F(DbTransactions, EveryWordOfALargeTransactionIsFoundAfterCommitAndNoneAfterRollback)
+{
+    // Enough distinct words that the postings and the vocabulary take many statements to write.
+    const uint32_t b = db->books->add(QStringLiteral("Big"), QStringLiteral("big.tsv"));
+    const int n = 500;
+    const auto word = [](const char* prefix, int i) {
+        return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(i, 4, 10, QChar('0'));
+    };
+    for (const bool commit : {true, false}) {
+        const char* prefix = commit ? "kept" : "gone";
+        db->BeginTransaction();
+        for (int i = 0; i < n; ++i)
+            db->dic->add(word(prefix, i), word("trad", i) + QStringLiteral("x"), word("alt", i), b);
+        if (commit)
+            db->Commit();
+        else
+            db->Rollback();
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(word(prefix, i).toStdString());
+            const QStringList expected = commit ? QStringList{word(prefix, i)} : QStringList{};
+            EXPECT_EQ(select("SELECT original FROM Dictionary WHERE LEFT(searchIn,0)='" +
+                             word("alt", i) + "' AND LEFT(searchInVisible,0)='" + word(prefix, i) +
+                             "' AND LEFT(searchIn,0)='" + word("trad", i) + "x'"),
+                      expected);
+            for (const QString& part : {word(prefix, i).mid(2), word("trad", i).mid(2) + "x"})
+                EXPECT_EQ(select("SELECT original FROM Dictionary WHERE searchInVisible LIKE '" +
+                                 part + "' AND original LIKE '" + prefix + "' no_case"),
+                          expected);
+        }
+    }
+}
+
 TEST_F(DbTransactions, AFailingStatementInsideATransactionKeepsTheRecordsBeforeIt)
 {
     const uint32_t b = db->books->add(QStringLiteral("B"), QStringLiteral("b.tsv"));

@@ -1148,29 +1148,36 @@ uint32_t VDataBase::addRecord(VBaseObject* t)
     const int64_t id = d->takeRecId(i);
     // The fields' UTF-8, bound without a copy (it stays alive until the insert has run); the
     // computed fields are worked out from it, in the order of the fields.
-    thread_local std::vector<QByteArray> texts;
+    thread_local std::vector<std::string_view> texts;
+    thread_local std::vector<QByteArray> converted; // of the fields that keep no UTF-8 themselves
     thread_local std::string computed;
-    texts.resize(fields.size());
-    for (size_t k = 0; k < fields.size(); ++k) {
+    texts.assign(fields.size(), std::string_view());
+    converted.resize(fields.size());
+    const auto textOf = [&](size_t k) {
         VField* f = fields[k];
-        if (!f->formula() && !f->IsNull() &&
-            (f->Type() == VFieldType::VarChar || f->Type() == VFieldType::DateTime))
-            texts[k] = f->GetString().toUtf8();
-        else
-            texts[k].clear();
-    }
+        if (f->IsNull())
+            texts[k] = {};
+        else if (f->Type() == VFieldType::VarChar)
+            texts[k] = static_cast<VVarChar*>(f)->Utf8();
+        else if (f->Type() == VFieldType::DateTime) {
+            converted[k] = f->GetString().toUtf8();
+            texts[k] = std::string_view(converted[k].constData(), size_t(converted[k].size()));
+        }
+    };
+    for (size_t k = 0; k < fields.size(); ++k)
+        if (!fields[k]->formula())
+            textOf(k);
     for (size_t k = 0; k < fields.size(); ++k) {
         VField* f = fields[k];
         if (!f->formula())
             continue;
         computed.clear();
         f->formula()->evaluateUtf8(*t, texts, computed);
-        const QString value = QString::fromUtf8(computed.data(), qsizetype(computed.size()));
-        f->SetString(value);
-        if (f->GetString().size() == value.size())
-            texts[k] = QByteArray(computed.data(), qsizetype(computed.size()));
+        if (f->Type() == VFieldType::VarChar)
+            static_cast<VVarChar*>(f)->SetUtf8(computed);
         else
-            texts[k] = f->GetString().toUtf8(); // cut to the field's length
+            f->SetString(QString::fromUtf8(computed.data(), qsizetype(computed.size())));
+        textOf(k);
     }
     i.insert.bindInt(1, id);
     for (size_t k = 0; k < fields.size(); ++k) {
@@ -1183,7 +1190,7 @@ uint32_t VDataBase::addRecord(VBaseObject* t)
         switch (f->Type()) {
         case VFieldType::VarChar:
         case VFieldType::DateTime:
-            i.insert.bindStaticText(col, std::string_view(texts[k].constData(), size_t(texts[k].size())));
+            i.insert.bindStaticText(col, texts[k]);
             break;
         case VFieldType::ULong:
             i.insert.bindInt(col, static_cast<VULong*>(f)->Value());
@@ -1207,9 +1214,8 @@ uint32_t VDataBase::addRecord(VBaseObject* t)
     i.changed = true;
     if (!i.words.empty()) {
         for (size_t w = 0; w < i.words.size(); ++w) {
-            const QByteArray& text = texts[i.wordPos[w]];
             if (!i.words[w].first->IsNull())
-                i.words[w].second->add(id, std::string_view(text.constData(), size_t(text.size())));
+                i.words[w].second->add(id, texts[i.wordPos[w]]);
         }
         if (i.n == 0)
             i.lo = id;

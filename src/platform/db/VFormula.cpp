@@ -121,7 +121,7 @@ QString VFormula::evaluate(const VBaseObject& table) const
     return {};
 }
 
-void VFormula::evaluateUtf8(const VBaseObject& table, const std::vector<QByteArray>& utf8,
+void VFormula::evaluateUtf8(const VBaseObject& table, const std::vector<std::string_view>& utf8,
                             std::string& out) const
 {
     switch (kind) {
@@ -138,13 +138,16 @@ void VFormula::evaluateUtf8(const VBaseObject& table, const std::vector<QByteArr
             const auto& fs = table.Fields();
             fieldPos = size_t(std::find(fs.begin(), fs.end(), field) - fs.begin());
         }
-        const QByteArray& u = utf8[fieldPos];
-        out.append(u.constData(), size_t(u.size()));
+        out += utf8[fieldPos];
         return;
     }
     case Kind::Lower: {
-        std::string inner;
-        args[0].evaluateUtf8(table, utf8, inner);
+        // The argument is worked out at the end of `out`, then put back lowered.
+        const size_t from = out.size();
+        args[0].evaluateUtf8(table, utf8, out);
+        thread_local std::string inner;
+        inner.assign(out, from);
+        out.resize(from);
         VTextFold::lowerUtf8(inner, out);
         return;
     }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class VBaseObject;
@@ -26,7 +27,7 @@ struct VFormula {
     QString evaluate(const VBaseObject& table) const;
     // The same in UTF-8, appended to `out`, with the fields' values taken from `utf8` (by the
     // field's position in the table; empty for a blank field).
-    void evaluateUtf8(const VBaseObject& table, const std::vector<QByteArray>& utf8,
+    void evaluateUtf8(const VBaseObject& table, const std::vector<std::string_view>& utf8,
                       std::string& out) const;
     // The names of the fields it reads.
     void fieldNames(std::vector<QString>& out) const;

@@ -153,13 +153,21 @@ void mapUtf8(std::string_view in, std::string& out, NonAscii other)
     out.reserve(out.size() + in.size());
     size_t pos = 0;
     while (pos < in.size()) {
-        const unsigned char c = static_cast<unsigned char>(in[pos]);
-        if (c < 0x80) {
-            out += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-            ++pos;
-        } else {
-            other(decode(in, pos));
+        // A stretch of ASCII at once, then one other code point.
+        size_t end = pos;
+        while (end < in.size() && static_cast<unsigned char>(in[end]) < 0x80)
+            ++end;
+        if (end > pos) {
+            const size_t at = out.size();
+            out.resize(at + (end - pos));
+            char* to = out.data() + at;
+            for (; pos < end; ++pos) {
+                const char c = in[pos];
+                *to++ = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+            }
         }
+        if (pos < in.size())
+            other(decode(in, pos));
     }
 }
 

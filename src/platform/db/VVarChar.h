@@ -5,6 +5,9 @@
 
 #include "VField.h"
 
+#include <string>
+#include <string_view>
+
 class VVarChar : public VField {
 public:
     static constexpr int FlagNullable = 1;
@@ -18,19 +21,29 @@ public:
     int Flags() const { return flags_; }
     bool IsIndexedByWords() const { return flags_ & FlagIndexByWords; }
 
-    QString GetString() const override { return value_; }
+    QString GetString() const override;
     void SetString(const QString& value) override;
-    QString Value() const { return value_; }
+    QString Value() const { return GetString(); }
+    // Sets the value from valid UTF-8 text, cut to MaxLength like SetString.
+    void SetUtf8(std::string_view utf8);
+    // The value in UTF-8 (kept until the value changes).
+    std::string_view Utf8() const;
+    // The byte length of the longest start of valid UTF-8 text that is at most `maxUnits` UTF-16
+    // code units long without splitting a character (the text's length when it fits).
+    static size_t fitUtf8(std::string_view utf8, qsizetype maxUnits);
     void setValue(const QString& value) { SetString(value); }
 
 protected:
-    void clearValue() override { value_.clear(); }
+    void clearValue() override;
 
 private:
     int maxLength_;
     QString language_;
     int flags_;
-    QString value_;
+    // The value is kept as text, as UTF-8 or both, each made from the other when first asked.
+    mutable QString value_;
+    mutable std::string utf8_;
+    mutable bool hasText_ = true, hasUtf8_ = true;
 };
 
 // The engine's name for the text value of a cursor column.

@@ -71,6 +71,48 @@ void sortUnique(std::vector<int64_t>& v)
 
 std::string quoted(const std::string& name) { return '"' + name + '"'; }
 
+// Inserts `rows` rows, many to a statement: `sql` is the statement up to VALUES, `row` one row's
+// values with ?N parameters of 1 to `width`, and bind(statement, first parameter, row index)
+// binds the row's values from that parameter on.
+template <typename Bind>
+void insertRows(sqlite3* db, const std::string& sql, std::string_view row, int width, size_t rows,
+                Bind bind)
+{
+    constexpr size_t RowsPerStatement = 64;
+    const auto prepare = [&](size_t n) {
+        std::string text = sql + " VALUES";
+        for (size_t r = 0; r < n; ++r) {
+            text += r ? "," : "";
+            // The row with its parameters moved on by r rows.
+            for (size_t k = 0; k < row.size(); ++k) {
+                if (row[k] == '?' && k + 1 < row.size() && row[k + 1] >= '1' && row[k + 1] <= '9') {
+                    text += '?' + std::to_string(int(r) * width + (row[k + 1] - '0'));
+                    ++k;
+                } else {
+                    text += row[k];
+                }
+            }
+        }
+        return VSqliteStatement(db, text);
+    };
+    VSqliteStatement full;
+    size_t done = 0;
+    while (done < rows) {
+        const size_t n = std::min(RowsPerStatement, rows - done);
+        VSqliteStatement tail;
+        if (n == RowsPerStatement && !full)
+            full = prepare(n);
+        else if (n < RowsPerStatement)
+            tail = prepare(n);
+        VSqliteStatement& s = n == RowsPerStatement ? full : tail;
+        for (size_t r = 0; r < n; ++r)
+            bind(s, int(r) * width + 1, done + r);
+        s.step();
+        s.reset();
+        done += n;
+    }
+}
+
 } // namespace
 
 VWordIndex::VWordIndex(const QString& table, const QString& field)
@@ -169,6 +211,10 @@ void VWordIndex::add(int64_t recId, std::string_view utf8Value)
     done_.wait(lock, [this] { return queue_.size() < MaxQueuedBatches; });
     queue_.push_back(std::move(batch_));
     batch_.clear();
+    if (!spare_.empty()) { // a batch the worker is done with, its memory in use already
+        batch_.swap(spare_.back());
+        spare_.pop_back();
+    }
     wake_.notify_one();
 }
 
@@ -184,7 +230,10 @@ void VWordIndex::work()
         busy_ = true;
         lock.unlock();
         collectBatch(batch);
+        batch.clear();
         lock.lock();
+        if (spare_.size() < 2)
+            spare_.push_back(std::move(batch));
         busy_ = false;
         done_.notify_all();
     }
@@ -228,28 +277,25 @@ void VWordIndex::writePending(sqlite3* db, int64_t segment, std::vector<std::str
     for (const Entry& e : entries_)
         sorted.push_back(&e);
     std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) { return a->word < b->word; });
-    VSqliteStatement ins(db, "INSERT INTO " + post_ + "(word, seg, ids) VALUES(?1, ?2, ?3)");
+    // OR FAIL: a failing row leaves the rows before it, as single inserts would, so the statement
+    // needs no journal of its own.
+    insertRows(db, "INSERT OR FAIL INTO " + post_ + "(word, seg, ids)", "(?1, ?2, ?3)", 3, sorted.size(),
+               [&](VSqliteStatement& s, int p, size_t r) {
+                   s.bindStaticText(p, sorted[r]->word);
+                   s.bindInt(p + 1, segment);
+                   s.bindStaticBlob(p + 2, sorted[r]->bytes);
+               });
     words.reserve(words.size() + sorted.size());
-    for (const Entry* e : sorted) {
-        ins.bindStaticText(1, e->word);
-        ins.bindInt(2, segment);
-        ins.bindStaticBlob(3, e->bytes);
-        ins.step();
-        ins.reset();
+    for (const Entry* e : sorted)
         words.push_back(e->word);
-    }
     entries_.clear();
     slots_.clear();
 }
 
 void VWordIndex::addToVocabulary(sqlite3* db, const std::vector<std::string>& words) const
 {
-    VSqliteStatement voc(db, "INSERT OR IGNORE INTO " + vocab_ + "(word) VALUES(?1)");
-    for (const std::string& w : words) {
-        voc.bindStaticText(1, w);
-        voc.step();
-        voc.reset();
-    }
+    insertRows(db, "INSERT OR IGNORE INTO " + vocab_ + "(word)", "(?1)", 1, words.size(),
+               [&](VSqliteStatement& s, int p, size_t r) { s.bindStaticText(p, words[r]); });
 }
 
 void VWordIndex::dropSegment(sqlite3* db, int64_t segment) const

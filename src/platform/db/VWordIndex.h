@@ -111,6 +111,7 @@ private:
     // Batches: records as [RecID, 8 bytes][length, 4 bytes][UTF-8 text].
     std::string batch_;
     std::deque<std::string> queue_;
+    std::vector<std::string> spare_; // emptied batches, to be filled again
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     bool busy_ = false, stop_ = false;
