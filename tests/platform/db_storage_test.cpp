@@ -2,6 +2,9 @@
 // SQLite tool sees them, the cursor, dates, UPDATE, DELETE with its cascade, the dialect's parsing
 // and literals from outside that must stay data.
 #include "db_support.h"
+#include "common/TestSupport.h"
+
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -48,6 +51,23 @@ TEST_F(DbStorage, ComputedFieldsAreStoredColumnsThatAnySqliteToolReads)
     EXPECT_EQ(plainSqlite(path, "SELECT myBook FROM Dictionary ORDER BY RecID"), QStringLiteral("1|1"));
     EXPECT_EQ(plainSqlite(path, "SELECT modifyDate FROM books"), QStringLiteral("2007-03-05 08:04:09"));
     EXPECT_EQ(plainSqlite(path, "PRAGMA integrity_check"), QStringLiteral("ok"));
+}
+
+TEST_F(DbStorage, FlushCopiesTheCommittedWalIntoTheFileAndEmptiesIt)
+{
+    const uint32_t b = db->books->add(QStringLiteral("Main dictionary"), QStringLiteral("Main Dictionary"));
+    db->BeginTransaction();
+    for (int i = 0; i < 200; ++i)
+        db->dic->add(QStringLiteral("word%1").arg(i), QStringLiteral("palabra %1").arg(i), QString(), b);
+    db->Commit();
+    const qint64 before = QFileInfo(path).size();
+    db->Flush();
+    // The checkpoint runs on a thread of the layer; the database stays open and readable.
+    EXPECT_TRUE(testsupport::runUntil([&] {
+        return QFileInfo(path).size() > before && QFileInfo(path + QStringLiteral("-wal")).size() == 0;
+    }, 5000)) << QFileInfo(path).size() << " " << QFileInfo(path + QStringLiteral("-wal")).size();
+    EXPECT_EQ(select(QStringLiteral("SELECT original FROM [Dictionary] WHERE (LEFT(searchIn,0)='word199')")),
+              QStringList{QStringLiteral("word199")});
 }
 
 TEST_F(DbStorage, TextLongerThanTheFieldIsCutThere)

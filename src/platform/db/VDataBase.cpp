@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -118,6 +119,9 @@ struct VDataBase::Impl {
             sqlite3_close_v2(db);
             return;
         }
+        // A connection knows the file is in WAL mode only once it has read it: until then a
+        // checkpoint does nothing.
+        sqlite3_exec(db, "PRAGMA journal_mode", nullptr, nullptr, nullptr);
         std::unique_lock lock(cpMutex);
         for (;;) {
             cpWake.wait(lock, [this] { return cpRequested || cpStop; });
@@ -125,8 +129,20 @@ struct VDataBase::Impl {
                 break;
             cpRequested = false;
             lock.unlock();
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            int log = 0, copied = 0;
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
             lock.lock();
+            // With all of the WAL copied, it is emptied as soon as no read or write is under way
+            // (tried every 100 ms for a while): until then every read of a page it holds goes to
+            // the WAL file instead of the mapped database.
+            for (int tries = 0; log > 0 && copied == log && tries < 50 && !cpStop && !cpRequested; ++tries) {
+                lock.unlock();
+                const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+                lock.lock();
+                if (rc != SQLITE_BUSY)
+                    break;
+                cpWake.wait_for(lock, std::chrono::milliseconds(100), [this] { return cpRequested || cpStop; });
+            }
         }
         lock.unlock();
         sqlite3_close_v2(db);
