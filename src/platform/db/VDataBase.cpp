@@ -398,7 +398,9 @@ struct VDataBase::Impl {
     std::mutex cacheMutex;
     std::map<const VBaseObject*, std::shared_ptr<const VTableCache>> caches;
     std::thread builder;
-    std::atomic<bool> building{false};
+    std::atomic<bool> building{false}, stopBuilding{false};
+    std::mutex builderMutex; // guards builderDb, the builder's connection while it is open
+    sqlite3* builderDb = nullptr;
     std::shared_ptr<int> alive;
 
     std::shared_ptr<const VTableCache> cacheOf(const VBaseObject* t)
@@ -421,8 +423,14 @@ struct VDataBase::Impl {
             sqlite3* db = nullptr;
             if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                 nullptr) == SQLITE_OK) {
+                {
+                    std::lock_guard lock(builderMutex);
+                    builderDb = db;
+                }
                 sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
                 for (const Need& need : needs) {
+                    if (stopBuilding)
+                        break;
                     try {
                         auto c = VTableCache::build(db, need.table, cacheOf(need.table), need.texts,
                                                     {need.order});
@@ -433,6 +441,10 @@ struct VDataBase::Impl {
                     }
                 }
             }
+            {
+                std::lock_guard lock(builderMutex);
+                builderDb = nullptr;
+            }
             sqlite3_close_v2(db);
             building = false;
             // Wakes a wait on the main thread, which sleeps until an event comes.
@@ -441,10 +453,19 @@ struct VDataBase::Impl {
         });
         waitForBuilder();
     }
+    // Stops a build under way (its reading is interrupted) and forgets every cache: before the
+    // database closes or a table goes, since the builder reads the tables' fields.
     void dropCaches()
     {
+        stopBuilding = true;
+        {
+            std::lock_guard lock(builderMutex);
+            if (builderDb)
+                sqlite3_interrupt(builderDb);
+        }
         if (builder.joinable())
             builder.join();
+        stopBuilding = false;
         building = false;
         std::lock_guard lock(cacheMutex);
         caches.clear();
@@ -614,6 +635,7 @@ void VDataBase::addTable(VBaseObject* t)
 
 void VDataBase::removeTable(VBaseObject* t)
 {
+    d->dropCaches();
     tables_.erase(std::remove(tables_.begin(), tables_.end(), t), tables_.end());
     d->infos.erase(std::remove_if(d->infos.begin(), d->infos.end(),
                                   [t](const Impl::TableInfo& i) { return i.table == t; }),
@@ -1060,7 +1082,10 @@ std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
                 }
             }
             d->buildCaches(missing);
-            checkOpen(*this);
+            if (!IsOpen()) { // closed while this thread waited
+                setError(VErr::Closed, QStringLiteral("The database was closed during the query"));
+                return nullptr;
+            }
         }
     } catch (const VException& e) {
         setError(e.ErrorNumber, e.Message);
