@@ -128,7 +128,7 @@ TEST_F(DbMemory, ChangesShowAtTheNextQuery)
     EXPECT_GT(db->AnsweredFromMemory(), 3);
 }
 
-TEST_F(DbMemory, LaterPagesAreReadWhenVisited)
+TEST_F(DbMemory, LaterPagesComeFromTheQuerysMoment)
 {
     const QString sql =
         QStringLiteral("SELECT d.original, d.RecID FROM [Dictionary] d WHERE d.searchIn LIKE 'a' no_case "
@@ -142,14 +142,24 @@ TEST_F(DbMemory, LaterPagesAreReadWhenVisited)
     ASSERT_TRUE(c->PrevRecord());
     EXPECT_EQ(c->Field(1)->GetString(), all[all.size() - 2].section('|', 0, 0));
 
-    // A cursor that outlives its database reads the pages it has not read yet as blank.
+    // The rows come from the query's moment: a change after it does not show, even after Close.
     auto later = db->SqlSelect(sql);
     ASSERT_TRUE(later);
+    ASSERT_GT(db->SqlExecute(QStringLiteral("DELETE FROM [Dictionary] WHERE RecID > 300")), 0);
     db->Close();
-    ASSERT_TRUE(later->FirstRecord());
-    EXPECT_FALSE(later->Field(1)->GetString().isEmpty());
-    ASSERT_TRUE(later->LastRecord());
-    EXPECT_TRUE(later->Field(1)->GetString().isEmpty());
+    EXPECT_EQ(rows(later.get()), all);
+
+    // With a date selected the later pages are read from the database when visited: blank once
+    // it is closed.
+    ASSERT_TRUE(db->Open(path));
+    auto dated = db->SqlSelect(QStringLiteral("SELECT d.original, b.modifyDate FROM [Dictionary] d, [books] b "
+                                              "WHERE d.myBook=b.RecID AND d.searchIn LIKE 'a' no_case ORDER BY d.original"));
+    ASSERT_TRUE(dated && dated->RecordCount() > int64_t(VCursor::PageSize));
+    db->Close();
+    ASSERT_TRUE(dated->FirstRecord());
+    EXPECT_FALSE(dated->Field(1)->GetString().isEmpty());
+    ASSERT_TRUE(dated->LastRecord());
+    EXPECT_TRUE(dated->Field(1)->GetString().isEmpty());
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #pragma once
 // The result of VDataBase::SqlSelect: all records of the query, read when the query ran (later
 // changes do not show), columns counted from 1, records from 1. A query answered from memory
-// knows its records (their number and order) when it runs but reads their columns a page at a
-// time: the first page then, the others when first visited, as they are by that time (a record
-// deleted in between reads blank). The column objects hold the
+// knows its records (their number and order) when it runs and makes their rows a page at a time
+// from the same copy, so later changes do not show either; only when it selects a date column
+// are the rows read from the database, the first page at once and the others when first
+// visited, as they are by that time (a record deleted in between, or a database closed, reads
+// blank). The column objects hold the
 // current record's values; a column's kind follows what it selects: text fields give VVarChar,
 // date-time fields VDateTime, RecID, object pointers and COUNT(*) give VULong.
 

@@ -1016,7 +1016,11 @@ std::unique_ptr<VCursor> VDataBase::Impl::fromMemory(VDataBase& owner, sqlite3* 
                                                      const std::shared_ptr<VQueryPlan>& plan,
                                                      std::vector<Need>& missing)
 {
-    std::vector<std::shared_ptr<const VTableCache>> held;
+    // The selected columns come from the caches too, unless one is a date.
+    bool readable = true;
+    for (size_t k = 0; k < plan->tables.size(); ++k)
+        plan->selectedTexts(int(k), readable);
+    auto held = std::make_shared<std::vector<std::shared_ptr<const VTableCache>>>();
     std::vector<const VTableCache*> scopes;
     for (size_t k = 0; k < plan->tables.size(); ++k) {
         const VBaseObject* t = plan->tables[k];
@@ -1025,26 +1029,37 @@ std::unique_ptr<VCursor> VDataBase::Impl::fromMemory(VDataBase& owner, sqlite3* 
             need.texts = plan->textColumns();
             need.order = plan->orderName();
         }
+        if (readable)
+            for (int c : plan->selectedTexts(int(k), readable))
+                if (std::find(need.texts.begin(), need.texts.end(), c) == need.texts.end())
+                    need.texts.push_back(c);
         auto c = cacheOf(t);
         if (!c || c->Generation() != VTableCache::generation(conn, t) || !c->has(need.texts, need.order)) {
             missing.push_back(std::move(need));
             continue;
         }
         scopes.push_back(c.get());
-        held.push_back(std::move(c));
+        held->push_back(std::move(c));
     }
     if (!missing.empty())
         return nullptr;
     std::vector<int64_t> ids = plan->run(scopes);
-    const size_t first = std::min(ids.size(), VCursor::PageSize);
-    std::vector<VCursor::Row> page =
-        fetchRows(conn, *plan, std::vector<int64_t>(ids.begin(), ids.begin() + qsizetype(first)));
-    VCursor::Fetch fetch = [db = &owner, alive = std::weak_ptr<int>(alive), plan](const std::vector<int64_t>& some) {
-        if (alive.expired())
-            return std::vector<VCursor::Row>();
-        ReadScope rs(*db->d, false);
-        return fetchRows(rs.conn, *plan, some);
-    };
+    const std::vector<int64_t> firstIds(ids.begin(), ids.begin() + qsizetype(std::min(ids.size(), VCursor::PageSize)));
+    VCursor::Fetch fetch;
+    std::vector<VCursor::Row> page;
+    if (readable) {
+        // Every page from the same copy: the cursor is a snapshot of the query's moment.
+        page = plan->rows(scopes, firstIds);
+        fetch = [held, scopes, plan](const std::vector<int64_t>& some) { return plan->rows(scopes, some); };
+    } else {
+        page = fetchRows(conn, *plan, firstIds);
+        fetch = [db = &owner, alive = std::weak_ptr<int>(alive), plan](const std::vector<int64_t>& some) {
+            if (alive.expired())
+                return std::vector<VCursor::Row>();
+            ReadScope rs(*db->d, false);
+            return fetchRows(rs.conn, *plan, some);
+        };
+    }
     return std::make_unique<VCursor>(plan->columns, std::move(ids), std::move(page), std::move(fetch));
 }
 

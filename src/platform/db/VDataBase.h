@@ -80,8 +80,9 @@
 // query's read transaction sees. A copy that is missing or behind is built by a thread of the layer
 // with a connection of its own while the asking thread waits, yielding (the first such query after
 // a change takes as long as reading the table); while a thread holds the transaction, its own
-// queries go to SQLite. The cursor knows the records and their order at once and reads their
-// columns a page at a time (VCursor.h). Results are those SQLite gives the same statement.
+// queries go to SQLite. The cursor knows the records and their order at once and makes their
+// rows a page at a time (VCursor.h); the copy then also holds the text fields the statement
+// selects. Results are those SQLite gives the same statement.
 //
 // Transactions and threads. All cooperative threads share the database object. Writes go
 // through one SQLite connection in WAL mode (synchronous=NORMAL), reads of other threads through

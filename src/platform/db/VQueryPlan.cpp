@@ -195,6 +195,67 @@ std::vector<int> VQueryPlan::textColumns() const
     return {cols.begin(), cols.end()};
 }
 
+std::vector<int> VQueryPlan::selectedTexts(int scope, bool& readable) const
+{
+    std::vector<int> out;
+    for (size_t k = 0; k < sources.size(); ++k) {
+        if (sources[k].scope != scope)
+            continue;
+        if (columns[k].type == VFieldType::DateTime)
+            readable = false;
+        else if (columns[k].type == VFieldType::VarChar &&
+                 std::find(out.begin(), out.end(), sources[k].column) == out.end())
+            out.push_back(sources[k].column);
+    }
+    return out;
+}
+
+std::vector<VCursor::Row> VQueryPlan::rows(const std::vector<const VTableCache*>& caches,
+                                           const std::vector<int64_t>& ids) const
+{
+    // Each other table's record is the one the driving record's pointer names.
+    std::vector<int> joinColumn(tables.size(), -1);
+    std::vector<const Node*> terms;
+    conjuncts(*where, terms);
+    for (const Node* n : terms)
+        if (n->kind == Node::Join)
+            joinColumn[size_t(n->other)] = n->column;
+    const VTableCache& d = *caches[size_t(driving)];
+    std::vector<VCursor::Row> out;
+    out.reserve(ids.size());
+    std::vector<int64_t> places(tables.size());
+    for (int64_t id : ids) {
+        const int64_t p = d.position(id);
+        for (size_t s = 0; s < tables.size(); ++s) {
+            if (int(s) == driving)
+                places[s] = p;
+            else if (p >= 0)
+                places[s] = caches[s]->position(joinColumn[s] < 0 ? d.id(size_t(p))
+                                                                  : d.numbers(joinColumn[s])[size_t(p)]);
+        }
+        VCursor::Row row(columns.size());
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const int64_t at = p < 0 ? -1 : places[size_t(sources[k].scope)];
+            if (at < 0)
+                continue;
+            const VTableCache& c = *caches[size_t(sources[k].scope)];
+            if (sources[k].column < 0) {
+                row[k] = QVariant(qlonglong(c.id(size_t(at))));
+            } else if (columns[k].type == VFieldType::VarChar) {
+                const VTableCache::Text* t = c.text(sources[k].column);
+                if (!t->null[size_t(at)]) {
+                    const std::string_view v = t->at(size_t(at));
+                    row[k] = QString::fromUtf8(v.data(), qsizetype(v.size()));
+                }
+            } else if (const int64_t v = c.numbers(sources[k].column)[size_t(at)]; v != VTableCache::NullNumber) {
+                row[k] = QVariant(qlonglong(v));
+            }
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
 std::string VQueryPlan::orderName() const
 {
     std::string name;

@@ -55,6 +55,12 @@ public:
     // RecIDs are the JSON array bound as ?1.
     std::string fetchSql;
     std::vector<VCursor::Column> columns;
+    // Where each selected column comes from: a scope and a field's position (-1 for RecID).
+    struct Source {
+        int scope = -1;
+        int column = -1;
+    };
+    std::vector<Source> sources;
 
     // Checks the tree's shape (see above) and sets `driving`; false when it cannot be answered
     // from memory.
@@ -62,6 +68,13 @@ public:
 
     // What the driving table's cache must hold: the text fields the conditions read.
     std::vector<int> textColumns() const;
+    // The text fields of a scope's table that the selected columns read; none, with `readable`
+    // false, when a column is of a kind the caches do not hold (dates).
+    std::vector<int> selectedTexts(int scope, bool& readable) const;
+    // The rows of the given records of the driving table, read from the caches (by scope),
+    // which hold the selected columns.
+    std::vector<VCursor::Row> rows(const std::vector<const VTableCache*>& caches,
+                                   const std::vector<int64_t>& ids) const;
     // The order as the cache knows it ("" for RecID order).
     std::string orderName() const;
 

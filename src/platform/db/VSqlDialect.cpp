@@ -366,6 +366,7 @@ private:
         pos_ = columnsAt;
         std::string cols;
         bool counted = false;
+        std::vector<VQueryPlan::Source> sources;
         do {
             if (!cols.empty())
                 cols += ", ";
@@ -383,6 +384,7 @@ private:
                     fail(QStringLiteral("name the columns (SELECT * is not offered)"));
                 const Operand o = parseRef();
                 cols += column(o);
+                sources.push_back({scopeOf(o), columnOf(o)});
                 c.type = o.kind == Operand::RecId ? VFieldType::ULong : o.field->Type();
                 c.name = o.kind == Operand::RecId ? QStringLiteral("RecID") : o.field->Name();
             }
@@ -453,6 +455,7 @@ private:
                     plan->fetchSql += " AND " + terms[k]->joinSql;
             }
             plan->columns = st_.columns;
+            plan->sources = std::move(sources);
             st_.plan = std::move(plan);
         }
     }
