@@ -1017,9 +1017,7 @@ std::unique_ptr<VCursor> VDataBase::Impl::fromMemory(VDataBase& owner, sqlite3* 
                                                      std::vector<Need>& missing)
 {
     // The selected columns come from the caches too, unless one is a date.
-    bool readable = true;
-    for (size_t k = 0; k < plan->tables.size(); ++k)
-        plan->selectedTexts(int(k), readable);
+    const bool readable = plan->rowsFromCaches();
     auto held = std::make_shared<std::vector<std::shared_ptr<const VTableCache>>>();
     std::vector<const VTableCache*> scopes;
     for (size_t k = 0; k < plan->tables.size(); ++k) {
@@ -1030,7 +1028,7 @@ std::unique_ptr<VCursor> VDataBase::Impl::fromMemory(VDataBase& owner, sqlite3* 
             need.order = plan->orderName();
         }
         if (readable)
-            for (int c : plan->selectedTexts(int(k), readable))
+            for (int c : plan->selectedTexts(int(k)))
                 if (std::find(need.texts.begin(), need.texts.end(), c) == need.texts.end())
                     need.texts.push_back(c);
         auto c = cacheOf(t);

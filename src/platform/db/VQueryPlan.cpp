@@ -53,7 +53,7 @@ public:
     Evaluator(const VQueryPlan& plan, const std::vector<const VTableCache*>& caches,
               const std::vector<std::unique_ptr<VSqlFunctions::Pattern>>& patterns,
               const std::vector<const Node*>& likes, const Node* known)
-        : plan_(plan), caches_(caches), d_(*caches[size_t(plan.driving)]), likes_(likes), known_(known)
+        : caches_(caches), d_(*caches[size_t(plan.driving)]), likes_(likes), known_(known)
     {
         for (const auto& p : patterns)
             matchers_.push_back(std::make_unique<VSqlFunctions::Pattern::Matcher>(*p));
@@ -135,7 +135,6 @@ private:
         return column < 0 ? d_.id(p) : d_.numbers(column)[p];
     }
 
-    const VQueryPlan& plan_;
     const std::vector<const VTableCache*>& caches_;
     const VTableCache& d_;
     const std::vector<const Node*>& likes_;
@@ -195,18 +194,19 @@ std::vector<int> VQueryPlan::textColumns() const
     return {cols.begin(), cols.end()};
 }
 
-std::vector<int> VQueryPlan::selectedTexts(int scope, bool& readable) const
+bool VQueryPlan::rowsFromCaches() const
+{
+    return std::none_of(columns.begin(), columns.end(),
+                        [](const VCursor::Column& c) { return c.type == VFieldType::DateTime; });
+}
+
+std::vector<int> VQueryPlan::selectedTexts(int scope) const
 {
     std::vector<int> out;
-    for (size_t k = 0; k < sources.size(); ++k) {
-        if (sources[k].scope != scope)
-            continue;
-        if (columns[k].type == VFieldType::DateTime)
-            readable = false;
-        else if (columns[k].type == VFieldType::VarChar &&
-                 std::find(out.begin(), out.end(), sources[k].column) == out.end())
+    for (size_t k = 0; k < sources.size(); ++k)
+        if (sources[k].scope == scope && columns[k].type == VFieldType::VarChar &&
+            std::find(out.begin(), out.end(), sources[k].column) == out.end())
             out.push_back(sources[k].column);
-    }
     return out;
 }
 
@@ -307,7 +307,8 @@ std::vector<int64_t> VQueryPlan::run(const std::vector<const VTableCache*>& cach
                 arrays.push_back(reinterpret_cast<const char*>(d.numbers(c).data()));
                 widths.push_back(sizeof(int64_t));
             }
-    const VTableCache::Order* order = orderName().empty() ? nullptr : d.order(orderName());
+    const std::string name = orderName();
+    const VTableCache::Order* order = name.empty() ? nullptr : d.order(name);
     if (order) {
         arrays.push_back(reinterpret_cast<const char*>(order->rank.data()));
         widths.push_back(sizeof(uint32_t));

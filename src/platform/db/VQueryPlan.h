@@ -68,9 +68,10 @@ public:
 
     // What the driving table's cache must hold: the text fields the conditions read.
     std::vector<int> textColumns() const;
-    // The text fields of a scope's table that the selected columns read; none, with `readable`
-    // false, when a column is of a kind the caches do not hold (dates).
-    std::vector<int> selectedTexts(int scope, bool& readable) const;
+    // Whether the caches can make the rows: no selected column is a date (they hold no dates).
+    bool rowsFromCaches() const;
+    // The text fields of a scope's table that the selected columns read.
+    std::vector<int> selectedTexts(int scope) const;
     // The rows of the given records of the driving table, read from the caches (by scope),
     // which hold the selected columns.
     std::vector<VCursor::Row> rows(const std::vector<const VTableCache*>& caches,

@@ -35,14 +35,19 @@ void appendText(VTableCache::Text& text, const VSqliteStatement& s, int col, con
     text.ends.push_back(uint32_t(text.bytes.size()));
 }
 
-// The text columns an order name's keys read.
-std::vector<int> textKeys(const std::string& name)
+// The keys an order's name spells: [+-][nt]<column>; each.
+struct NamedKey {
+    bool desc = false;
+    bool text = false;
+    int column = -1;
+};
+
+std::vector<NamedKey> keysOf(const std::string& name)
 {
-    std::vector<int> out;
+    std::vector<NamedKey> out;
     for (size_t at = 0; at < name.size();) {
         const size_t semi = name.find(';', at);
-        if (name[at + 1] == 't')
-            out.push_back(std::stoi(name.substr(at + 2, semi - at - 2)));
+        out.push_back({name[at] == '-', name[at + 1] == 't', std::stoi(name.substr(at + 2, semi - at - 2))});
         at = semi + 1;
     }
     return out;
@@ -136,9 +141,10 @@ std::shared_ptr<const VTableCache> VTableCache::build(sqlite3* db, const VBaseOb
             wanted.push_back(column);
     for (const std::string& name : orders)
         if (!name.empty() && !c->orders_.count(name))
-            for (int column : textKeys(name))
-                if (!c->texts_.count(column) && std::find(wanted.begin(), wanted.end(), column) == wanted.end())
-                    wanted.push_back(column);
+            for (const NamedKey& key : keysOf(name))
+                if (key.text && !c->texts_.count(key.column) &&
+                    std::find(wanted.begin(), wanted.end(), key.column) == wanted.end())
+                    wanted.push_back(key.column);
 
     // One pass over the table reads what is missing.
     std::string cols;
@@ -198,20 +204,20 @@ std::shared_ptr<const VTableCache> VTableCache::build(sqlite3* db, const VBaseOb
     for (const std::string& name : orders) {
         if (name.empty() || c->orders_.count(name))
             continue;
-        // The keys of the name: [+-][nt]<column>;
         std::vector<Key> keys;
-        std::vector<int64_t> recIds(c->size());
-        for (size_t p = 0; p < recIds.size(); ++p)
-            recIds[p] = c->id(p);
-        for (size_t at = 0; at < name.size();) {
-            const size_t semi = name.find(';', at);
+        std::vector<int64_t> recIds; // for a key on RecID
+        for (const NamedKey& named : keysOf(name)) {
             Key k;
-            k.desc = name[at] == '-';
-            k.text = name[at + 1] == 't';
-            const int column = std::stoi(name.substr(at + 2, semi - at - 2));
-            at = semi + 1;
-            if (!k.text) {
-                k.numbers = column < 0 ? &recIds : &c->numbers(column);
+            k.desc = named.desc;
+            k.text = named.text;
+            const int column = named.column;
+            if (!k.text && column < 0) {
+                if (recIds.empty())
+                    for (size_t p = 0; p < c->size(); ++p)
+                        recIds.push_back(c->id(p));
+                k.numbers = &recIds;
+            } else if (!k.text) {
+                k.numbers = &c->numbers(column);
             } else {
                 auto it = c->texts_.find(column);
                 k.plain = it != c->texts_.end() ? it->second : read.at(column);
