@@ -13,6 +13,7 @@
 #include "core/DBCModule.h"
 #include "core/Globals.h"
 #include "core/GlobalsDates.h"
+#include "core/GlobalsPictures.h"
 #include "core/QuorvelPrefs.h"
 #include "engine/EIdb.h"
 #include "engine/SearchThread.h"
@@ -23,7 +24,11 @@
 #include "platform/Settings.h"
 #include "platform/SpeechChannelMBS.h"
 #include "platform/Thread.h"
+#include "platform/toolbar/ESToolbarButton.h"
 #include "platform/toolbar/ESToolbarController.h"
+#include "platform/toolbar/ESToolbarEndcap.h"
+#include "platform/toolbar/ESToolbarSeparator.h"
+#include "platform/toolbar/WindowToolbarButton.h"
 #include "shell/App.h"
 #include "shell/Menu.h"
 #include "shell/WindowMenuItem.h"
@@ -95,6 +100,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
         AbbreviationsTEXT_Open(k);
     kindOfSearchPOP_Open();
     AbbreviationsTRIANGLE_Open();
+    theSeparator_Open();
+    SpeakBTN_Open();
+    ExpandCollapseBTN_Open();
+    PrintBTN_Open();
+    RecentsBTN_Open();
+    FindClipboardBTN_Open();
 
     Open();
 }
@@ -197,10 +208,26 @@ void MainWindow::createControls()
 
     theSearchTHREAD = new SearchThread(this);
 
+    // The toolbar's items; the strip lays them out itself, so their places are the design's only.
+    theSeparator = new ESToolbarSeparator(ToolbarControl);
+    place(theSeparator, ToolbarControl, 144, 9, 32, 39, true, false);
+    SpeakBTN = new ESToolbarButton(ToolbarControl);
+    place(SpeakBTN, ToolbarControl, 8, 9, 32, 39, true, false);
+    connect(SpeakBTN, &ESToolbarButton::Action, this, &MainWindow::SpeakBTN_Action);
+    ExpandCollapseBTN = new ESToolbarButton(ToolbarControl);
+    place(ExpandCollapseBTN, ToolbarControl, 54, 9, 32, 39, true, false);
+    connect(ExpandCollapseBTN, &ESToolbarButton::Action, this, &MainWindow::ExpandCollapseBTN_Action);
+    PrintBTN = new ESToolbarButton(ToolbarControl);
+    place(PrintBTN, ToolbarControl, 99, 9, 32, 39, true, false);
+    connect(PrintBTN, &ESToolbarButton::Action, this, &MainWindow::PrintBTN_Action);
     RecentsBTN = new RecentButton(ToolbarControl);
     place(RecentsBTN, ToolbarControl, 189, 9, 32, 39, true, false);
-    RecentsBTN->adjustSize();
     connect(RecentsBTN, &RecentButton::LaunchSearch, this, &MainWindow::RecentsBTN_LaunchSearch);
+    FindClipboardBTN = new ESToolbarButton(ToolbarControl);
+    place(FindClipboardBTN, ToolbarControl, 234, 9, 32, 39, true, false);
+    connect(FindClipboardBTN, &ESToolbarButton::Action, this, &MainWindow::FindClipboardBTN_Action);
+    ToolbarEnd = new ESToolbarEndcap(ToolbarControl);
+    place(ToolbarEnd, ToolbarControl, 325, 9, 32, 39, true, false);
 }
 
 void MainWindow::installMenuHandlers()
@@ -295,6 +322,11 @@ void MainWindow::Open()
 {
     try {
         setWindowTitle(AppLink::current()->AppType().ApplicationName);
+
+        // The toolbar button, at the right end of the menu bar.
+        CarbonWindowsEvents = new WindowToolbarButton(this);
+        connect(CarbonWindowsEvents, &WindowToolbarButton::WindowToolbarButtonClicked, this,
+                &MainWindow::CarbonWindowsEvents_WindowToolbarButtonClicked);
 
         // The strip's view; its handlers size the window and move the contents.
         const int v = prefs().getIntValue(QStringLiteral("WINtoolbarView"));
@@ -427,6 +459,8 @@ void MainWindow::EnableMenuItems()
     }
     if (Globals::MenuRecentNum > 0)
         enable(QStringLiteral("MENURecentsClearRecents"));
+    if (SpeakBTN->isEnabled())
+        enable(QStringLiteral("MENUEditSpeak"));
 }
 
 bool MainWindow::MenuEditUndo_Action()
@@ -484,6 +518,90 @@ void MainWindow::ToolbarControl_ToolbarHidden(bool hidden, int height)
         MainFLD->move(MainFLD->x(), MainFLD->y() + height);
     }
     Resized();
+    if (CarbonWindowsEvents)
+        CarbonWindowsEvents->setToolbarShown(!hidden);
+}
+
+bool MainWindow::CarbonWindowsEvents_WindowToolbarButtonClicked()
+{
+    ToolbarControl->Hide(!ToolbarControl->IsHidden());
+    return false;
+}
+
+void MainWindow::setUpToolbarItem(ESToolbarItem* item, int index, int icon, const QString& caption)
+{
+    const QImage picture(QStringLiteral(":/cicn/%1.png").arg(icon));
+    const QImage mask = Globals::copyTo32bit(QImage(QStringLiteral(":/cicn/%1.png").arg(icon + 1000)));
+    item->SetupButton(index, picture, mask, caption, QString());
+}
+
+void MainWindow::theSeparator_Open()
+{
+    theSeparator->itemIndex = 4;
+}
+
+void MainWindow::SpeakBTN_Open()
+{
+    setUpToolbarItem(SpeakBTN, 1, 5020, QStringLiteral("Speak"));
+    SpeakBTN->enable(AppLink::current()->theSpeech() != nullptr);
+    wasSpeechEnabled = SpeakBTN->isEnabled();
+}
+
+void MainWindow::SpeakBTN_Action()
+{
+    doSpeakText();
+}
+
+void MainWindow::PrintBTN_Open()
+{
+    setUpToolbarItem(PrintBTN, 3, 5014, QStringLiteral("  Print  "));
+}
+
+void MainWindow::PrintBTN_Action()
+{
+    menuPrint();
+}
+
+void MainWindow::RecentsBTN_Open()
+{
+    setUpToolbarItem(RecentsBTN, 5, 5016, QStringLiteral("Recents"));
+}
+
+void MainWindow::FindClipboardBTN_Open()
+{
+    setUpToolbarItem(FindClipboardBTN, 6, 5015, QStringLiteral("Find clipboard"));
+}
+
+void MainWindow::FindClipboardBTN_Action()
+{
+    doSearchClipboard();
+}
+
+void MainWindow::Activate()
+{
+    ToolbarControl->Enable(true);
+    ExpandCollapseBTN->enable(true);
+    PrintBTN->enable(true);
+    theSeparator->enable(true);
+    FindClipboardBTN->enable(true);
+    ToolbarEnd->enable(true);
+    RecentsBTN->Enable(true);
+    SpeakBTN->enable(wasSpeechEnabled);
+}
+
+void MainWindow::Deactivate()
+{
+    wasSpeechEnabled = SpeakBTN->isEnabled();
+    ToolbarControl->Enable(false);
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        Activate();
+    else if (event->type() == QEvent::WindowDeactivate)
+        Deactivate();
+    return QMainWindow::event(event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -652,9 +770,12 @@ void MainWindow::AbbreviationsTRIANGLE_Open()
 
 void MainWindow::AbbreviationsTRIANGLE_Action()
 {
+    // The height is taken before the minimum changes: a minimum raised above the window's height
+    // would lift the window first, and the panel would then add its height on top of that.
+    const int height = windowHeight();
     CheckMinSize();
     const bool open = AbbreviationsTRIANGLE->value();
-    setWindowHeight(windowHeight() + (open ? PanelHeight : -PanelHeight));
+    setWindowHeight(height + (open ? PanelHeight : -PanelHeight));
     for (QLabel* column : AbbreviationsTEXT)
         column->setVisible(open);
     Globals::valueAbbrevation = open;
@@ -670,6 +791,25 @@ void MainWindow::CheckMinSize()
 void MainWindow::CheckExpandCollapseStatus()
 {
     IsWindowToExpand = windowHeight() < 470;
+}
+
+void MainWindow::ExpandCollapseBTN_Open()
+{
+    setUpToolbarItem(ExpandCollapseBTN, 2, 5018, QStringLiteral("MiniWindow"));
+}
+
+void MainWindow::ExpandCollapseBTN_Action()
+{
+    // The strip's height counts also while the strip is hidden.
+    const int s = ToolbarControl->height();
+    if (IsWindowToExpand) {
+        setWindowSize(620, s + 413);
+        AbbreviationsTRIANGLE->setValue(true);
+    } else {
+        setWindowSize(620, s + AbbreviationsTEXT[0]->height() + 139);
+        AbbreviationsTRIANGLE->setValue(false);
+    }
+    CheckExpandCollapseStatus();
 }
 
 // ---------------------------------------------------------------------------------------------

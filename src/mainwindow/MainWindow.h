@@ -26,7 +26,11 @@
 class ChasingArrows;
 class DisclosureTriangle;
 class EIdb;
+class ESToolbarButton;
 class ESToolbarController;
+class ESToolbarEndcap;
+class ESToolbarItem;
+class ESToolbarSeparator;
 class FolderItem;
 class QComboBox;
 class QLabel;
@@ -36,6 +40,7 @@ class SearchThread;
 class SelectAllEditField;
 class SpeechChannelMBS;
 class Select_Clicked_Word;
+class WindowToolbarButton;
 
 class MainWindow : public QMainWindow, public MainWindowLink, public MenuCommandTarget {
     Q_OBJECT
@@ -78,7 +83,15 @@ public:
     ChasingArrows* WorkingARROWS = nullptr;
     QPushButton* FindBTN = nullptr;
     SearchThread* theSearchTHREAD = nullptr;
+    ESToolbarSeparator* theSeparator = nullptr;
+    ESToolbarButton* SpeakBTN = nullptr;
+    ESToolbarButton* ExpandCollapseBTN = nullptr;
+    ESToolbarButton* PrintBTN = nullptr;
     RecentButton* RecentsBTN = nullptr;
+    ESToolbarButton* FindClipboardBTN = nullptr;
+    ESToolbarEndcap* ToolbarEnd = nullptr;
+    // In place of the title bar's toolbar button: a toggle at the right end of the menu bar.
+    WindowToolbarButton* CarbonWindowsEvents = nullptr;
 
     // The startup-settings file, whole and by entry.
     void writeStartup() override;
@@ -100,6 +113,11 @@ public:
     void CheckExpandCollapseStatus();
     void CheckMinSize();
 
+    // Speaking, printing and the clipboard search, run by the toolbar and the menus.
+    void doSpeakText();
+    void menuPrint();
+    void doSearchClipboard();
+
     // The window's content size.
     int windowWidth() const;
     int windowHeight() const;
@@ -107,7 +125,9 @@ public:
     void setWindowHeight(int height) { setWindowSize(windowWidth(), height); }
 
     // Handlers.
+    void Activate();
     void Resized();
+    void Deactivate();
     void EnableMenuItems() override;
     bool CancelClose();
     void Close();
@@ -119,6 +139,7 @@ public:
     bool MENURecentsClearRecents_Action();
     void ToolbarControl_ToolbarHidden(bool hidden, int height);
     void ToolbarControl_ViewChanged(int height);
+    bool CarbonWindowsEvents_WindowToolbarButtonClicked();
     bool controlGROUP_MouseDown(bool contextualClick);
     void AbbreviationsTEXT_Open(int index);
     void kindOfSearchPOP_Open();
@@ -126,7 +147,17 @@ public:
     void AbbreviationsTRIANGLE_Open();
     void AbbreviationsTRIANGLE_Action();
     void FindBTN_Action();
+    void theSeparator_Open();
+    void SpeakBTN_Open();
+    void SpeakBTN_Action();
+    void ExpandCollapseBTN_Open();
+    void ExpandCollapseBTN_Action();
+    void PrintBTN_Open();
+    void PrintBTN_Action();
     void RecentsBTN_LaunchSearch(const QString& text);
+    void RecentsBTN_Open();
+    void FindClipboardBTN_Open();
+    void FindClipboardBTN_Action();
     void MainFLD_WordSelected(const QString& word);
 
     // MainWindowLink.
@@ -148,6 +179,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -170,6 +202,8 @@ private:
     // Puts a control of controlGROUP at a top given in window coordinates.
     void setWindowTop(QWidget* groupChild, int top);
     void openDatabase(const FolderItem& file);
+    // Gives a toolbar item its place, its icon with the mask icon 1000 above it, and its caption.
+    void setUpToolbarItem(ESToolbarItem* item, int index, int icon, const QString& caption);
     FolderItem startupFile() const;
 
     QWidget* content_ = nullptr;

@@ -3,11 +3,24 @@
 // text (57 pixels), 1 icon only (41), 2 text only (21); any other mode is as tall as mode 0.
 // Hidden, the strip is pushed out above the window's top edge, with everything inside it.
 //
-// The strip tells its window of every change through two signals, so that the window can size
-// itself and move its contents: ViewChanged (the new height) after a view change, ToolbarHidden
-// (hidden, the strip's height) after hiding or showing.
+// Its items (ESToolbarItem children) stand in a row from the left in the order of their
+// itemIndex, with the end cap last; the row ends at the first other control placed in the strip
+// to the right of the items (a label at its right end, say) or at the strip's right edge. The
+// items that do not fit leave the row for the end cap's menu.
+//
+// The strip's context menu offers the three view modes and hiding the strip. The strip tells its
+// window of every change through two signals, so that the window can size itself and move its
+// contents: ViewChanged (the new height) after a view change, ToolbarHidden (hidden, the strip's
+// height) after hiding or showing.
 
+#include <QPointer>
 #include <QWidget>
+#include <map>
+#include <vector>
+
+class ESToolbarEndcap;
+class ESToolbarItem;
+class QMenu;
 
 class ESToolbarController : public QWidget {
     Q_OBJECT
@@ -15,22 +28,35 @@ public:
     explicit ESToolbarController(QWidget* parent = nullptr);
 
     static int heightForView(int mode);
+    static constexpr int LeftMargin = 8;
+    static constexpr int Spacing = 2;
 
     int view() const { return view_; }
     bool IsHidden() const { return hidden_; }
 
-    // Applies the view as ChangeView does and enables the strip.
+    // Collects the strip's items in the order of their itemIndex (1, 2, ... with no gap, then
+    // the end cap; any other order stops the application) and records their enabled states;
+    // applies the view as ChangeView does; enables the strip and gives each item its state.
     void InitWithView(int mode);
-    // While the strip is shown: sets its height for the mode and raises ViewChanged.
-    // While it is hidden: nothing.
+    // While the strip is shown: sets its height for the mode, lays the items out again at the
+    // strip's top, as high as the strip less 3 pixels, and raises ViewChanged. While it is
+    // hidden: nothing.
     void ChangeView(int mode);
     // Moves the strip up by its height (true) or down by it (false), then raises ToolbarHidden.
     // Each call moves again, so callers alternate true and false.
     void Hide(bool hidden);
-    // Enables or disables the strip with everything in it.
+    // False saves every item's enabled state and disables the strip and its items; true enables
+    // the strip and gives every item back the state last saved.
     void Enable(bool enabled);
-    // Lays the strip's contents out for its current width.
+    // Lays the items out for the strip's current width.
     void Resized();
+
+    // The collected items, in their order (the end cap last).
+    const std::vector<QPointer<ESToolbarItem>>& items() const { return items_; }
+    // The items that do not fit now, in their order.
+    std::vector<ESToolbarItem*> overflowItems() const;
+    // The context menu as a right click on the strip shows it.
+    QMenu* makeContextMenu();
 
 signals:
     void ViewChanged(int newHeight);
@@ -38,8 +64,19 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void saveStates();
+    void restoreStates();
+    void fillOverflowMenu(QMenu* menu);
+
     int view_ = 0;
     bool hidden_ = false;
+    bool enabled_ = true;
+    std::vector<QPointer<ESToolbarItem>> items_;
+    QPointer<ESToolbarEndcap> endcap_;
+    std::map<ESToolbarItem*, bool> saved_;
+    std::vector<QPointer<ESToolbarItem>> overflow_;
 };

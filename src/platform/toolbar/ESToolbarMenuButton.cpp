@@ -12,17 +12,22 @@ QString itemText(const QAction* action)
 } // namespace
 
 ESToolbarMenuButton::ESToolbarMenuButton(QWidget* parent)
-    : QToolButton(parent), menu_(new QMenu(this))
+    : ESToolbarItem(parent), menu_(new QMenu(this))
 {
     setMenu(menu_);
     setPopupMode(QToolButton::InstantPopup);
+    connect(menu_, &QMenu::triggered, this, &ESToolbarMenuButton::chosen);
+}
+
+void ESToolbarMenuButton::chosen(QAction* action)
+{
     // Change comes once the menu has closed, so that its handler may rebuild the menu.
-    connect(menu_, &QMenu::triggered, this, [this](QAction* action) {
-        const QString text = itemText(action);
-        const int index = int(menu_->actions().indexOf(action));
-        QMetaObject::invokeMethod(this, [this, text, index] { emit Change(text, index); },
-                                  Qt::QueuedConnection);
-    });
+    const QString text = itemText(action);
+    const int index = int(menu_->actions().indexOf(action));
+    if (index < 0)
+        return;
+    QMetaObject::invokeMethod(this, [this, text, index] { emit Change(text, index); },
+                              Qt::QueuedConnection);
 }
 
 void ESToolbarMenuButton::clearItems()
@@ -46,4 +51,13 @@ QStringList ESToolbarMenuButton::Items() const
     for (const QAction* action : menu_->actions())
         items << itemText(action);
     return items;
+}
+
+void ESToolbarMenuButton::addToOverflowMenu(QMenu* menu)
+{
+    // The submenu shows the button's own actions, so a choice there is a choice in its menu.
+    QMenu* sub = menu->addMenu(icon(), text().trimmed());
+    sub->addActions(menu_->actions());
+    sub->menuAction()->setEnabled(isEnabled());
+    connect(sub, &QMenu::triggered, this, &ESToolbarMenuButton::chosen);
 }
