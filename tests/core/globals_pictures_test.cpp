@@ -1,6 +1,7 @@
 // The picture copy of the shared module.
 #include "core/GlobalsPictures.h"
 
+#include <QColor>
 #include <gtest/gtest.h>
 
 namespace {
@@ -9,7 +10,7 @@ TEST(GlobalsPictures, CopyTo32bitKeepsSizeAndPixels)
 {
     QImage grey(5, 3, QImage::Format_Grayscale8);
     grey.fill(0);
-    grey.setPixel(1, 2, 200);
+    grey.setPixelColor(1, 2, QColor(200, 200, 200));
     const QImage copy = Globals::copyTo32bit(grey);
     EXPECT_EQ(copy.size(), grey.size());
     EXPECT_EQ(copy.depth(), 32);
