@@ -1,6 +1,7 @@
 #include "ESToolbarMenuButton.h"
 
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 // An action shows its text with "&" doubled, so that no letter becomes a mnemonic; the item's
@@ -17,6 +18,13 @@ ESToolbarMenuButton::ESToolbarMenuButton(QWidget* parent)
     setMenu(menu_);
     setPopupMode(QToolButton::InstantPopup);
     connect(menu_, &QMenu::triggered, this, &ESToolbarMenuButton::chosen);
+    // A click opens the menu with its first item selected, once the menu is up.
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        QTimer::singleShot(0, menu_, [this] {
+            if (menu_->isVisible() && !menu_->actions().isEmpty())
+                menu_->setActiveAction(menu_->actions().first());
+        });
+    });
 }
 
 void ESToolbarMenuButton::chosen(QAction* action)

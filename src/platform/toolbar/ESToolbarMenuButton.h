@@ -1,8 +1,8 @@
 #pragma once
-// A toolbar button with a drop-down menu. A click shows the menu below the button; choosing an
-// item raises Change with the item's text and its index among the menu's items, from 0. An item
-// "-" is a separator line, which cannot be chosen. In the end cap's menu of the items that do not
-// fit, the button is a submenu with the same items.
+// A toolbar button with a drop-down menu. A click shows the menu below the button with its first
+// item selected; choosing an item raises Change with the item's text and its index among the
+// menu's items, from 0. An item "-" is a separator line, which cannot be chosen. In the end cap's
+// menu of the items that do not fit, the button is a submenu with the same items.
 
 #include "ESToolbarItem.h"
 
