@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 
 namespace {
 
@@ -351,6 +352,37 @@ TEST_F(ToolbarTest, TheRecentsButtonRunsARecentSearch)
     waitIdle();
     EXPECT_EQ(win->RecentsBTN->recents.last(), "pear");
     EXPECT_TRUE(results().contains("pera"));
+}
+
+TEST_F(ToolbarTest, TheAbbreviationColumnsAndABuildWithoutThem)
+{
+    const struct {
+        const char* buildCode;
+        bool text;
+    } cases[] = {{"es510", true}, {"gs510", false}}; // German-Spanish has no abbreviations text
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buildCode);
+        app->AppTypePtr = std::make_unique<AppTypeConst>(c.buildCode);
+        openWindow();
+        const QStringList lines = app->AppType().getAbbreviations().split(QRegularExpression("\r\n|\r|\n"));
+        EXPECT_EQ(win->showAbbreviations, c.text);
+        EXPECT_EQ(win->AbbreviationsTRIANGLE->isEnabled(), c.text);
+        EXPECT_TRUE(win->theAbbreviations.isEmpty());
+        // Three lines a column, down the first column and on to the next.
+        for (int k = 0; k < 4; ++k) {
+            const QString expected = c.text ? QStringList(lines.mid(3 * k, 3)).join('\n') : "\n\n";
+            EXPECT_EQ(win->AbbreviationsTEXT[k]->text(), expected) << k;
+        }
+        // The mini-window button still closes and opens the panel through the triangle's value.
+        win->ExpandCollapseBTN->click();
+        EXPECT_FALSE(win->AbbreviationsTRIANGLE->value());
+        EXPECT_EQ(height(), 193);
+        win->ExpandCollapseBTN->click();
+        EXPECT_TRUE(win->AbbreviationsTRIANGLE->value());
+        EXPECT_EQ(height(), 530);
+        stopApp();
+        startApp();
+    }
 }
 
 } // namespace

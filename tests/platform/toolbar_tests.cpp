@@ -215,8 +215,7 @@ TEST_F(ToolbarKit, ItemsThatDoNotFitGoIntoTheEndCapsMenu)
     QSignalSpy chosen(menuButton, &ESToolbarMenuButton::Change);
     // Narrow: the label's left edge ends the row just after the first button.
     label->move(first->geometry().right() + ESToolbarController::Spacing + cap->sizeHint().width() + 2,
-                label->y());
-    strip->Resized();
+                label->y()); // the strip follows the label by itself
     EXPECT_TRUE(first->isVisible());
     for (ESToolbarItem* item : std::initializer_list<ESToolbarItem*>{second, separator, menuButton})
         EXPECT_FALSE(item->isVisible());
@@ -252,7 +251,6 @@ TEST_F(ToolbarKit, ItemsThatDoNotFitGoIntoTheEndCapsMenu)
 
     // Wide again: every item is back on the strip and the end cap goes.
     label->move(394, label->y());
-    strip->Resized();
     EXPECT_TRUE(second->isVisible());
     EXPECT_TRUE(menuButton->isVisible());
     EXPECT_FALSE(cap->isVisible());

@@ -53,6 +53,10 @@ void ESToolbarController::InitWithView(int mode)
     for (ESToolbarItem* item : found)
         items_.emplace_back(item);
     items_.emplace_back(endcap_.data());
+    // The other controls in the strip may end the row; it follows them.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!qobject_cast<ESToolbarItem*>(child))
+            child->installEventFilter(this);
 
     enabled_ = true;
     saveStates();
@@ -199,6 +203,22 @@ void ESToolbarController::contextMenuEvent(QContextMenuEvent* event)
         return;
     makeContextMenu()->popup(event->globalPos());
     event->accept();
+}
+
+bool ESToolbarController::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched->parent() == this)
+            Resized();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ESToolbarController::resizeEvent(QResizeEvent* event)

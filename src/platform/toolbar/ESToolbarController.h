@@ -5,8 +5,9 @@
 //
 // Its items (ESToolbarItem children) stand in a row from the left in the order of their
 // itemIndex, with the end cap last; the row ends at the first other control placed in the strip
-// to the right of the items (a label at its right end, say) or at the strip's right edge. The
-// items that do not fit leave the row for the end cap's menu.
+// to the right of the items (a label at its right end, say) or at the strip's right edge, and
+// follows that control when it moves. The items that do not fit leave the row for the end cap's
+// menu.
 //
 // The strip's context menu offers the three view modes and hiding the strip. The strip tells its
 // window of every change through two signals, so that the window can size itself and move its
@@ -66,6 +67,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void saveStates();
