@@ -497,9 +497,16 @@ bool MainWindow::MENURecentsClearRecents_Action()
 // ---------------------------------------------------------------------------------------------
 // Toolbar strip
 
+void MainWindow::setWindowHeightBelowMinimum(int height)
+{
+    content_->setMinimumHeight(0);
+    setWindowHeight(height);
+}
+
 void MainWindow::ToolbarControl_ViewChanged(int height)
 {
-    setWindowHeight(controlGROUP->height() + height);
+    // A lower strip may take the window below the minimum of the former view.
+    setWindowHeightBelowMinimum(controlGROUP->height() + height);
     controlGROUP->move(controlGROUP->x(), height);
     FoundCounterTEXT->move(FoundCounterTEXT->x(), height - FoundCounterTEXT->height() - 4);
     CheckMinSize();
@@ -508,15 +515,18 @@ void MainWindow::ToolbarControl_ViewChanged(int height)
 
 void MainWindow::ToolbarControl_ToolbarHidden(bool hidden, int height)
 {
+    // The window must be able to lose the strip's height also at its smallest, or showing the
+    // strip again would leave it taller than before; so the minimum follows the strip here too.
     if (hidden) {
-        setWindowHeight(windowHeight() - height);
+        setWindowHeightBelowMinimum(windowHeight() - height);
         controlGROUP->move(controlGROUP->x(), 0);
         MainFLD->move(MainFLD->x(), MainFLD->y() - height);
     } else {
-        setWindowHeight(windowHeight() + height);
+        setWindowHeightBelowMinimum(windowHeight() + height);
         controlGROUP->move(controlGROUP->x(), height);
         MainFLD->move(MainFLD->x(), MainFLD->y() + height);
     }
+    CheckMinSize();
     Resized();
     if (CarbonWindowsEvents)
         CarbonWindowsEvents->setToolbarShown(!hidden);

@@ -123,6 +123,9 @@ public:
     int windowHeight() const;
     void setWindowSize(int width, int height);
     void setWindowHeight(int height) { setWindowSize(windowWidth(), height); }
+    // Sets the height as code on the Mac may, also below the minimum height, which the caller
+    // then sets again (CheckMinSize).
+    void setWindowHeightBelowMinimum(int height);
 
     // Handlers.
     void Activate();

@@ -313,6 +313,31 @@ TEST_F(ToolbarTest, TheMiniWindowButtonShrinksAndExpands)
     EXPECT_FALSE(win->IsWindowToExpand);
 }
 
+TEST_F(ToolbarTest, AtItsSmallestTheWindowStillLosesAndRegainsTheStripsHeight)
+{
+    openWindow();
+    win->ExpandCollapseBTN->click();
+    ASSERT_EQ(height(), 193);
+    ASSERT_EQ(minimumHeight(), 193);
+    const int result = resultTop(), resultHeight = win->MainFLD->height();
+    win->CarbonWindowsEvents->click();
+    EXPECT_EQ(height(), 193 - 57);
+    EXPECT_EQ(minimumHeight(), 136);
+    EXPECT_EQ(win->MainFLD->height(), resultHeight);
+    win->CarbonWindowsEvents->click();
+    EXPECT_EQ(height(), 193);
+    EXPECT_EQ(minimumHeight(), 193);
+    EXPECT_EQ(resultTop(), result);
+    EXPECT_EQ(win->MainFLD->height(), resultHeight);
+    // A lower view takes 36 pixels off the smallest window too, and a higher one gives them back.
+    chooseInStripMenu("Text Only");
+    EXPECT_EQ(height(), 193 - 36);
+    EXPECT_EQ(minimumHeight(), 21 + 136);
+    chooseInStripMenu("Icon && Text");
+    EXPECT_EQ(height(), 193);
+    EXPECT_EQ(minimumHeight(), 193);
+}
+
 TEST_F(ToolbarTest, OpeningThePanelAtTheMinimumHeightAddsThePanelsHeightOnly)
 {
     openWindow();
