@@ -98,8 +98,9 @@ TEST_F(ToolbarTest, TheItemsStandInTheirOrderWithTheirCaptionsAndIcons)
         EXPECT_EQ(item->caption(), captions[i]) << i;
         EXPECT_EQ(item->itemIndex, i + 1);
         EXPECT_TRUE(item->toolTip().isEmpty());
-        if (i != 3)
+        if (i != 3) {
             EXPECT_FALSE(item->icon().isNull()) << i;
+        }
     }
     // The found counter lies in the strip, 4 pixels above its bottom edge, at its right end.
     EXPECT_EQ(win->FoundCounterTEXT->parentWidget(), strip);

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -269,6 +270,25 @@ TEST_F(ToolbarKit, ANarrowerStripMovesItemsIntoTheEndCapsMenu)
     strip->resize(wide, strip->height());
     EXPECT_TRUE(menuButton->isVisible());
     EXPECT_FALSE(cap->isVisible());
+}
+
+TEST_F(ToolbarKit, AClickOpensTheMenuButtonsMenuOnItsFirstItem)
+{
+    strip->InitWithView(0);
+    QMenu* menu = menuButton->popupMenu();
+    QAction* active = nullptr;
+    bool shown = false;
+    // The menu runs its own loop while it is open; this looks at it from there and closes it.
+    QTimer::singleShot(200, menu, [&] {
+        shown = menu->isVisible();
+        active = menu->activeAction();
+        menu->close();
+    });
+    menuButton->click();
+    ASSERT_TRUE(testsupport::runUntil([&] { return shown || !menu->isVisible(); }));
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->text(), "apple");
 }
 
 TEST_F(ToolbarKit, TheMaskMakesTheIconTransparent)
