@@ -147,7 +147,8 @@ def pair(english, spanish):
     if label is None:
         return None
     grammar = ""
-    if first in ("n", "np"):
+    # Nouns take their gender and number; names do without ("Wigner", "Atenas").
+    if first == "n":
         grammar = next((GENDER[t] for t in es_tags if t in GENDER), "")
         if "pl" in es_tags:
             grammar = (grammar + " pl.").strip()
