@@ -129,6 +129,10 @@ def drop_cut_phrases(articles):
 # Short words that link the parts of a phrase; a run that splits around one of them is a phrase.
 LINKING_WORDS = {"a", "y", "de", "del", "la", "el", "los", "las", "al", "en", "con", "por", "para",
                  "sin", "un", "una", "su", "que", "es", "se", "lo", "le"}
+# Linking words that stand between two words of a phrase: not the pronouns "se", "lo", "le" and
+# not "al", that as often end a word ("darse", "caballo", "carnes al ada").
+MIDDLE_LINKS = {"de", "del", "en", "con", "por", "para", "sin", "que", "es", "la", "el", "los",
+                "las"}
 # Prepositions long enough that a run beginning with one and ending in a word is a phrase.
 LEADING_PREPOSITIONS = {"hasta", "desde", "para", "entre", "sobre", "contra", "según"}
 INFINITIVE = re.compile(r"(ar|er|ir|ír)(se)?$")
@@ -182,6 +186,20 @@ class Resplitter:
 
         return best_from(0)
 
+    def division_around_link(self, low):
+        """The run as two listed words around a linking word of MIDDLE_LINKS, for runs
+        where fewer pieces hide it: "estacióndeservicio" is "estación deservicio" by the count
+        of pieces, though "estación de servicio" is meant. None unless there is one such."""
+        found = []
+        for link in sorted(MIDDLE_LINKS):
+            i = low.find(link, 3)
+            while 0 < i and i + len(link) <= len(low) - 3:
+                left, right = low[:i], low[i + len(link):]
+                if is_word(left, self.words) and is_word(right, self.words):
+                    found.append((left, link, right))
+                i = low.find(link, i + 1)
+        return found[0] if len(found) == 1 else None
+
     def split_run(self, run):
         """The run of letters with blanks put back, or the run unchanged."""
         low = run.lower()
@@ -194,6 +212,8 @@ class Resplitter:
         pieces = self.division(low, self.words)
         if not self.confident(pieces):
             pieces = self.division(low, self.known)
+        if not self.confident(pieces):
+            pieces = self.division_around_link(low)
         if not self.confident(pieces):
             return run
         out, i = [], 0

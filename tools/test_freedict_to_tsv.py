@@ -131,13 +131,16 @@ class ConvertTest(unittest.TestCase):
 
     def test_runs_are_mended_where_plain_and_dropped_where_wrong(self):
         words = {"hasta", "la", "vista", "luego", "tratar", "tarta", "manzana", "salsa", "bolas",
-                 "ahora", "mismo", "lavar", "platos", "favor", "has", "tala", "terminar"}
+                 "ahora", "mismo", "lavar", "platos", "favor", "has", "tala", "terminar",
+                 "estación", "servicio", "deservicio", "dar", "tono"}
         r = conv.Resplitter(words, set(), phrases={"por favor"})
         cases = [
             ("hastalavista", "hasta la vista"),     # of two divisions, the one with "la"
             ("hastaluego", "hasta luego"),          # a long preposition opens a phrase
             ("tratarde", "tratar de"),              # a verb and its preposition
             ("porfavor", "por favor"),              # a phrase known elsewhere
+            ("estacióndeservicio", "estación de servicio"),   # not "estación deservicio"
+            ("darsetono", None),                    # not "dar se tono"
             ("terminado", "terminado"),             # the participle of a listed verb
             ("ahoramismo", "ahoramismo"),           # two words or one compound: kept
             ("salsademalzanas", None),              # a word, "de", and a misspelling
