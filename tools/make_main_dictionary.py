@@ -133,7 +133,7 @@ def encodable(text):
 
 def pair(english, spanish):
     """One pair of the lexicon as (headword, part-of-speech abbreviation, translation, gender
-    and number), or None for what the dictionary cannot show."""
+    and number, whether it is a name), or None for what the dictionary cannot show."""
     headword, en_tags = lemma_and_tags(english)
     translation, es_tags = lemma_and_tags(spanish)
     # "Pole_person": the part after an underscore tells homographs apart inside the lexicon.
@@ -152,7 +152,7 @@ def pair(english, spanish):
         grammar = next((GENDER[t] for t in es_tags if t in GENDER), "")
         if "pl" in es_tags:
             grammar = (grammar + " pl.").strip()
-    return headword, label, translation, grammar
+    return headword, label, translation, grammar, first == "np"
 
 
 def read_lexicon(printed, english_first):
@@ -184,6 +184,7 @@ class Entry:
         self.senses = {}     # (label, translation) -> [grammar, set of sources], in order
         self.plain = []      # FreeDict senses whose part of speech is not known: [[t, ...]]
         self.alt = ""
+        self.names = False   # the lexicon gives it as a name
 
     def add(self, label, translation, grammar, source):
         """One sense; a sense known already takes the gender that it lacked (the Spanish-English
@@ -225,8 +226,10 @@ def merge(eng_spa, spa_eng, freedict_entries):
     entries = {}
     spanish = {}     # translation in lower case -> {label: {grammar, ...}}, from the lexicon
     for source, pairs in (("eng-spa", eng_spa), ("spa-eng", spa_eng)):
-        for headword, label, translation, grammar in pairs:
-            entries.setdefault(headword, Entry()).add(label, translation, grammar, source)
+        for headword, label, translation, grammar, name in pairs:
+            entry = entries.setdefault(headword, Entry())
+            entry.add(label, translation, grammar, source)
+            entry.names = entry.names or name
             spanish.setdefault(translation.lower(), {}).setdefault(label, set()).add(grammar)
 
     for headword, fd in freedict_entries.items():
@@ -253,13 +256,34 @@ def merge(eng_spa, spa_eng, freedict_entries):
                     plain.append(t)
             if plain and plain not in entry.plain:
                 entry.plain.append(plain)
+    return join_case_variants(entries)
+
+
+def join_case_variants(entries):
+    """"African" and "african", "Afghan" and "afghan": the lexicon writes some words in small
+    letters that English capitalises, and FreeDict capitalises them. Two headwords that differ
+    only in case, neither of them a name ("Turkey" and "turkey" stay apart), become one under
+    the capitalised spelling."""
+    for headword in sorted(entries):
+        low = headword.lower()
+        if headword == low or low not in entries:
+            continue
+        upper, lower = entries[headword], entries[low]
+        if upper.names or lower.names:
+            continue
+        for (label, translation), (grammar, sources) in lower.senses.items():
+            for source in sorted(sources):
+                upper.add(label, translation, grammar, source)
+        upper.plain += [p for p in lower.plain if p not in upper.plain]
+        upper.alt = upper.alt or lower.alt
+        del entries[low]
     return entries
 
 
 def spanish_vocabulary(pairs):
     """The single words and the phrases of the lexicon's translations, in lower case."""
     words, phrases = set(), set()
-    for _, _, translation, _ in pairs:
+    for _, _, translation, _, _ in pairs:
         low = translation.lower()
         words.update(freedict.LETTERS.findall(low))
         if " " in low:

@@ -18,7 +18,7 @@ from test_freedict_to_tsv import Dictd  # noqa: E402
 LT_COMP = shutil.which("lt-comp")
 LT_PRINT = shutil.which("lt-print")
 
-SDEFS = ["n", "np", "m", "f", "mf", "GD", "pl", "sg", "vblex", "adj", "adv", "num", "ij", "pr"]
+SDEFS = ["n", "np", "loc", "m", "f", "mf", "GD", "pl", "sg", "vblex", "adj", "adv", "num", "ij", "pr"]
 
 
 def bidix(pairs, sections=()):
@@ -56,6 +56,9 @@ ENG_SPA = [
     ("quickly<adv>", "rápidamente<adv>"),
     ("hello<ij>", "hola<ij>"),
     ("Pole_person<n>", "polaco<n><GD>"),
+    ("african<adj>", "africano<adj>"),
+    ("Turkey<np><loc>", "Turquía<np><loc><f>"),
+    ("turkey<n>", "pavo<n><m>"),
 ]
 # The other direction, Spanish first: an extra sense of "house", "casa" without its gender,
 # and a headword that only the inversion gives.
@@ -73,6 +76,7 @@ ARTICLES = [
     ("home", "home /houm/\ncasa\n"),
     ("apple", "apple /æpl/\nmanzana, salsademalzanas\n"),
     ("quick", "quick /kwik/\nveloz\n"),
+    ("african", "African /æfrikən/\nafricano\n"),
 ]
 WORDS = ["tarta", "manzana", "morada", "veloz", "salsa", "casa", "de"]
 
@@ -146,6 +150,10 @@ class MakeTest(unittest.TestCase):
             ("shoe", "n. zapato m."),                          # a headword of the inversion
             ("home", "n. casa f."),                            # FreeDict's, its noun known
             ("apple", "manzana"),                              # the wrong run dropped
+            ("African", "adj. africano"),                      # one with "african"
+            ("african", None),
+            ("Turkey", "n. Turquía"),                          # a name: apart, no gender
+            ("turkey", "n. pavo m."),
         ]
         for headword, translations in cases:
             with self.subTest(headword=headword):
