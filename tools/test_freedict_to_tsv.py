@@ -54,6 +54,8 @@ ARTICLES = [
     ("pie", "pie /pai/\ntartademanzana, pastel\n"),
     ("zealander", "Zealander /ziləndər/\n1. zelandés\n2. %h...ago\n"),
     ("empty", "empty /empti/\n"),
+    ("be", "be /bəfreidɔf/\ntemer\n"),                 # "be afraid of" and "be alive", with
+    ("be", "be /bəlaiv/\nvivir\n"),                     # no article of "be" itself
 ]
 
 
@@ -94,6 +96,7 @@ class ConvertTest(unittest.TestCase):
             with self.subTest(headword=headword):
                 self.assertEqual(e[headword], fields)
         self.assertNotIn("empty", e)
+        self.assertNotIn("be", e)
         self.assertEqual(list(e)[:2], ["apple", "ear"])   # the index's order
 
     def test_header_names_source_and_licence(self):
@@ -125,6 +128,28 @@ class ConvertTest(unittest.TestCase):
         for run, expected in cases:
             with self.subTest(run=run):
                 self.assertEqual(r.split_run(run), expected)
+
+    def test_runs_are_mended_where_plain_and_dropped_where_wrong(self):
+        words = {"hasta", "la", "vista", "luego", "tratar", "tarta", "manzana", "salsa", "bolas",
+                 "ahora", "mismo", "lavar", "platos", "favor", "has", "tala", "terminar",
+                 "estación", "servicio", "deservicio", "dar", "tono"}
+        r = conv.Resplitter(words, set(), phrases={"por favor"})
+        cases = [
+            ("hastalavista", "hasta la vista"),     # of two divisions, the one with "la"
+            ("hastaluego", "hasta luego"),          # a long preposition opens a phrase
+            ("tratarde", "tratar de"),              # a verb and its preposition
+            ("porfavor", "por favor"),              # a phrase known elsewhere
+            ("estacióndeservicio", "estación de servicio"),   # not "estación deservicio"
+            ("darsetono", None),                    # not "dar se tono"
+            ("terminado", "terminado"),             # the participle of a listed verb
+            ("ahoramismo", "ahoramismo"),           # two words or one compound: kept
+            ("salsademalzanas", None),              # a word, "de", and a misspelling
+            ("abolas", None),                       # "a bolas", not plain enough to split
+            ("tarta de manzana, abolas", None),
+        ]
+        for run, expected in cases:
+            with self.subTest(run=run):
+                self.assertEqual(r.mend(run), expected)
 
     def test_broken_index_lines_are_skipped(self):
         d = Dictd(self.folder, ARTICLES, extra_index_lines=[
