@@ -93,3 +93,58 @@ std::shared_ptr<RecordingCheck> runCheck(const QString& host, int port, int time
 }
 
 } // namespace updatetest
+
+#include "core/QuorvelPrefs.h"
+#include "platform/Browser.h"
+#include "platform/Date.h"
+#include "platform/FolderItem.h"
+#include "platform/Seams.h"
+#include "update/VersionCheckStarter.h"
+
+namespace updatetest {
+
+void UpdateAppTest::SetUp()
+{
+    ASSERT_TRUE(folder.isValid());
+    app = std::make_unique<App>();
+    app->prefsPtr = std::make_unique<QuorvelPrefs>(FolderItem(folder.filePath("Preferences")),
+                                                    QStringLiteral("684"));
+    VersionCheckStarter::install(*app);
+    app->bindMenuHandlers();
+    platform::setBrowserHook([this](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    platform::resetBeepCount();
+}
+
+void UpdateAppTest::TearDown()
+{
+    platform::setBrowserHook({});
+    qunsetenv("QUORVEL_UPDATE_HOST");
+    app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::optional<double> UpdateAppTest::lastCheck() const
+{
+    if (app->prefs()->getVariantValue(QStringLiteral("LastUpdateCheck")).type() != PrefsValue::Type::Date)
+        return std::nullopt;
+    return app->prefs()->getDateValue(QStringLiteral("LastUpdateCheck"))->totalSeconds();
+}
+
+void UpdateAppTest::setLastCheck(double totalSeconds)
+{
+    app->prefs()->setValue(QStringLiteral("LastUpdateCheck"),
+                           std::make_shared<Date>(Date::fromTotalSeconds(totalSeconds)));
+}
+
+QStringList UpdateAppTest::alerts() const
+{
+    QStringList shown;
+    for (const auto& r : dialogs.requests)
+        shown << r.message + QStringLiteral(" | ") + r.informative;
+    return shown;
+}
+
+} // namespace updatetest

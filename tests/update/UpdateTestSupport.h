@@ -68,3 +68,51 @@ std::shared_ptr<RecordingCheck> runCheck(const QString& host, int port, int time
                                          std::shared_ptr<RecordingCheck> check = {}, int settleMs = -1);
 
 } // namespace updatetest
+
+#include "platform/ScriptedDialogPresenter.h"
+#include "shell/App.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace updatetest {
+
+// An application object with a preferences store in a temporary folder, the update checker
+// bound to it, alerts answered from a script and the browser replaced by a list.
+class UpdateAppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The total seconds of "LastUpdateCheck" (none: the key is missing).
+    std::optional<double> lastCheck() const;
+    void setLastCheck(double totalSeconds);
+    // The alerts shown so far, as "message | informative".
+    QStringList alerts() const;
+
+    QTemporaryDir folder;
+    platform::ScriptedDialogPresenter dialogs;
+    std::unique_ptr<App> app;
+    QList<QUrl> opened; // what the browser was asked to open
+};
+
+// Runs action once a modal window of class T is up (the one in front), from the event loop.
+template <class T> void whenShown(std::function<void(T*)> action)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        if (T* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            action(w);
+        }
+    });
+    poll->start();
+}
+
+} // namespace updatetest
