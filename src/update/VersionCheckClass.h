@@ -17,8 +17,9 @@
 // below instead. An event that nobody handles is dropped.
 //
 // A check made by std::make_shared keeps itself alive until it has reported, so its starter
-// need keep no reference. One owned otherwise lives as long as its owner: destroying it, or
-// starting it again, abandons the running check without an outcome.
+// need keep no reference (and its handlers must stay valid that long). One owned otherwise (by
+// value, by unique_ptr) lives as long as its owner, as a window's own check should: destroying
+// it, or starting it again, abandons the running check without an outcome.
 
 #include <QString>
 #include <functional>

@@ -99,6 +99,7 @@ VersionCheckResultsWD::VersionCheckResultsWD(const QString& url, const QString& 
     UpdateLABEL->setText(title);
     UpdateTEXT->setPlainText(withLineFeeds(text));
     updateURL = url;
+    VersChecResWDokBTN->setFocus();
     exec();
 }
 
