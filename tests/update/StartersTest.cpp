@@ -114,6 +114,14 @@ TEST_F(StartersTest, TheSchedulerStartsABackgroundCheckOnlyWhenADayHasPassed)
     }
 }
 
+TEST_F(StartersTest, TheApplicationsSchedulerIsACronOfItsPeriod)
+{
+    const std::shared_ptr<Timer> timer = app->hooks.makeCheckTimer(60000);
+    ASSERT_NE(dynamic_cast<Cron*>(timer.get()), nullptr);
+    EXPECT_EQ(timer->Period(), 60000);
+    EXPECT_EQ(timer->Mode(), Timer::ModeOff); // the start-up sets the mode
+}
+
 TEST_F(StartersTest, WithAutomaticChecksOffTheSchedulerDoesNotTick)
 {
     ReplyServer server({{reply(versionFile("510"))}});
