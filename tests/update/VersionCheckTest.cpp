@@ -3,6 +3,7 @@
 // reading of the version file and the version order.
 #include "UpdateTestSupport.h"
 #include "common/TestSupport.h"
+#include "platform/Settings.h"
 #include "platform/TCPSocket.h"
 #include "update/CheckSocket.h"
 
@@ -197,6 +198,15 @@ TEST(VersionCheck, SocketFailuresAndTheTimeOut)
         EXPECT_EQ(check->outcomes, QList<int>{-1});
         EXPECT_EQ(server.requests.size(), 1); // the request went out; no answer came
         EXPECT_TRUE(check->s->ConnectSucceded);
+    }
+    {
+        SCOPED_TRACE("no host set at all");
+        qputenv("QUORVEL_UPDATE_HOST", " ");
+        platform::Settings::setFile(QStringLiteral("/nonexistent/quorvel.ini"));
+        const auto check = runCheck(QString(), 0, 5000, {}, 0);
+        platform::Settings::setFile(QString());
+        qunsetenv("QUORVEL_UPDATE_HOST");
+        EXPECT_EQ(check->outcomes, QList<int>{103});
     }
     {
         SCOPED_TRACE("a host that is not found: at once, and no time-out later");
