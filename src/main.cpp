@@ -5,6 +5,7 @@
 #include "platform/Seams.h"
 #include "platform/SharedWindow.h"
 #include "shell/App.h"
+#include "update/VersionCheckStarter.h"
 
 #include <QApplication>
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
         window->show();
         return window;
     };
+    VersionCheckStarter::install(app);
     try {
         if (!app.startUp())
             return 1;

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""End-to-end test of File > Check for Updates in the real program under Xvfb.
+
+A small HTTP server on the loopback interface serves a version file that announces a newer
+version; QUORVEL_UPDATE_HOST points the program at it. The test starts the program with a new
+configuration folder, waits for the import, runs File > Check for Updates from the menu bar, sees
+the update dialog with the version file's title, presses Later (the cancel key), quits with Ctrl+Q
+and checks the request lines the server received and the "LastUpdateCheck" stored at quit.
+
+usage: e2e_update.py --program PATH/quorvel [--dictionaries DIR] [--keep] [--timeout S]
+                     [--budget S] [--screenshot FILE.png]
+
+Needs Xvfb and xdotool. Prints one line per check and ends with "N passed, N failed".
+"""
+
+import argparse
+import http.server
+import os
+import shutil
+import sys
+import tempfile
+import threading
+import time
+
+import e2e_test
+from e2e_test import Budget, Checks, Display, Run, read_preferences, SECTION, DATA_FOLDER, SCREEN
+
+TITLE_TEXT = "Version 6 is here"
+VERSION_FILE = (
+    "<itdictionary>\n\t<english>\n\t\t<lastversion>999</lastversion>\n\t</english>\n</itdictionary>\n"
+    "<esdictionary>\n"
+    "\t<english>\n"
+    "\t\t<lastversion>6</lastversion>\n"
+    "\t\t<downloadurl>https://example.org/download</downloadurl>\n"
+    "\t\t<titletext>" + TITLE_TEXT + "</titletext>\n"
+    "\t\t<infotext>More words.\nBetter speech.</infotext>\n"
+    "\t</english>\n"
+    "</esdictionary>\n").encode("utf-8")
+# Seconds from 1904-01-01 to 1970-01-01, the epoch of the preferences' dates.
+MAC_EPOCH = 2082844800
+
+
+class VersionServer:
+    """Serves the version file at /version_checking/versions.txt and keeps each request's lines."""
+
+    def __init__(self):
+        self.requests = []
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                outer.requests.append([self.requestline] +
+                                      ["%s: %s" % (k, v) for k, v in self.headers.items()])
+                found = self.path == "/version_checking/versions.txt"
+                body = VERSION_FILE if found else b"not found"
+                self.send_response(200 if found else 404)
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def wait_for(condition, timeout):
+    end = time.monotonic() + e2e_test.BUDGET.limit(timeout)
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.2)
+    return condition()
+
+
+def other_windows(display, run):
+    """The program's visible windows other than the main window."""
+    ids = display.xdotool("search", "--onlyvisible", "--pid", run.proc.pid)
+    return [w for w in (ids.split() if ids else []) if w != run.window]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--program", required=True, help="the quorvel executable")
+    parser.add_argument("--dictionaries", help='a "Dictionary Files" folder (default: beside the program)')
+    parser.add_argument("--screenshot", help="write the update dialog to this PNG")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    parser.add_argument("--timeout", type=float, default=120, help="seconds to wait for each step")
+    parser.add_argument("--budget", type=float, default=400, help="seconds for the whole test")
+    args = parser.parse_args()
+    e2e_test.BUDGET = Budget(args.budget)
+    args.program = os.path.abspath(args.program)
+    source = args.dictionaries or os.path.join(os.path.dirname(args.program), "Dictionary Files")
+    if not os.access(args.program, os.X_OK):
+        print("FAIL: no program at %s (build it first)" % args.program)
+        return 1
+    for tool in ("Xvfb", "xdotool"):
+        if not shutil.which(tool):
+            print("FAIL: %s is not installed (bash scripts/setup.sh installs it)" % tool)
+            return 1
+
+    work = tempfile.mkdtemp(prefix="quorvel-e2e-update-")
+    checks = Checks()
+    display = None
+    server = VersionServer()
+    try:
+        config = os.path.join(work, "config")
+        runtime = os.path.join(work, "runtime")
+        dictionaries = os.path.join(work, "Dictionary Files")
+        os.makedirs(config)
+        os.makedirs(runtime, mode=0o700)
+        if not checks.check(os.path.isdir(source) and os.listdir(source),
+                            "a Dictionary Files folder to copy", source):
+            return 1
+        shutil.copytree(source, dictionaries)
+        prefs_path = os.path.join(config, DATA_FOLDER, "Preferences")
+        log = os.path.join(work, "program.log")
+
+        display = Display(work)
+        env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
+        env.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
+                   XDG_RUNTIME_DIR=runtime, QUORVEL_DICTIONARY_FILES=dictionaries,
+                   QUORVEL_UPDATE_HOST="127.0.0.1:%d" % server.port,
+                   ASAN_OPTIONS="detect_leaks=0", LC_ALL="C.UTF-8")
+
+        started = time.time()
+        run = Run(args, display, env, log)
+        try:
+            if not checks.check(run.find_window(args.timeout), "the main window opens"):
+                return 1
+            checks.check(display.wait_still(2.0, args.timeout * 2, run.only_main_window),
+                         "the splash and the import sheet close")
+            checks.check(not server.requests, "no request before the command",
+                         str(server.requests))
+
+            # File > Check for Updates: the File menu is the first of the menu bar inside the
+            # window; the item is the one after Visit Us.
+            display.xdotool("windowfocus", run.window)
+            display.xdotool("mousemove", "--window", run.window, 20, 10)
+            display.xdotool("click", "1")
+            time.sleep(0.5)
+            display.xdotool("key", "Down", "Down", "Return")
+            dialog = wait_for(lambda: other_windows(display, run), args.timeout)
+            checks.check(bool(dialog), "the update dialog opens")
+            checks.check(len(server.requests) == 1, "the server received one request",
+                         str(server.requests))
+            if server.requests:
+                checks.check(server.requests[0] == [
+                    "GET /version_checking/versions.txt HTTP/1.1",
+                    "Host: 127.0.0.1",
+                    "User-Agent: English-Spanish Dictionary/510 (English)"],
+                    "the request lines", str(server.requests[0]))
+            if dialog:
+                display.wait_still(1.0, 10)
+                geometry = display.xdotool("getwindowgeometry", "--shell", dialog[0])
+                g = dict(l.split("=", 1) for l in (geometry or "").splitlines() if "=" in l)
+                checks.check(g.get("WIDTH") == "505" and g.get("HEIGHT") == "348",
+                             "the dialog is 505 x 348", str(g))
+                if args.screenshot and g:
+                    display.screenshot((int(g["X"]), int(g["Y"]), 505, 348), args.screenshot)
+                    print("screenshot: %s" % args.screenshot)
+                # Later: the cancel key.
+                display.xdotool("windowfocus", dialog[0])
+                display.xdotool("key", "Escape")
+                checks.check(wait_for(lambda: not other_windows(display, run), args.timeout),
+                             "Later closes the dialog")
+            checks.check(run.quit(args.timeout), "Ctrl+Q quits the program")
+            checks.check(run.proc.returncode == 0, "the program exits with status 0",
+                         "status %s" % run.proc.returncode)
+        finally:
+            run.stop()
+        ended = time.time()
+
+        try:
+            with open(prefs_path, "rb") as f:
+                prefs = read_preferences(f.read()).get(SECTION, {})
+        except (OSError, ValueError) as e:
+            checks.check(False, "the preferences file is well formed", str(e))
+            prefs = {}
+        last = prefs.get("LastUpdateCheck")
+        ok = last is not None and last[0] == "Date"
+        checks.check(ok, "LastUpdateCheck is a Date", str(last))
+        if ok:
+            when = last[1] - MAC_EPOCH
+            checks.check(started - 2 <= when <= ended + 2,
+                         "LastUpdateCheck is the time of the check",
+                         "%.0f, run from %.0f to %.0f" % (when, started, ended))
+        checks.check(prefs.get("AutoCheckForUpdates") == ("Boolean", True),
+                     "Later leaves the automatic checks on", str(prefs.get("AutoCheckForUpdates")))
+        checks.check(len(server.requests) == 1, "no other check ran", str(server.requests))
+    finally:
+        server.stop()
+        if display:
+            display.stop()
+        if args.keep or checks.failed:
+            print("kept: %s (program.log holds the program's output)" % work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+        print("%d passed, %d failed" % (checks.passed, checks.failed))
+    return 0 if checks.failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
