@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Seams.h"
 #include "platform/SharedWindow.h"
+#include "preferences/PreferencesWD.h"
 #include "shell/App.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
         window->show();
         return window;
     };
+    app.hooks.showPreferences = [] { PreferencesWD::showPreferences(); };
     try {
         if (!app.startUp())
             return 1;
