@@ -6,6 +6,7 @@
 #include "platform/SharedWindow.h"
 #include "preferences/PreferencesWD.h"
 #include "shell/App.h"
+#include "update/VersionCheckStarter.h"
 
 #include <QApplication>
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
         return window;
     };
     app.hooks.showPreferences = [] { PreferencesWD::showPreferences(); };
+    VersionCheckStarter::install(app);
     try {
         if (!app.startUp())
             return 1;
