@@ -21,6 +21,8 @@
 #include "platform/Timer.h"
 #include "platform/VoiceMBS.h"
 #include "shell/App.h"
+#include "update/VersionCheckClass.h"
+#include "update/VersionCheckResultsWD.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -175,7 +177,9 @@ void PreferencesWD::createControls()
     text[2]->setWordWrap(true);
     text[2]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    // UpdateCheck, the manual check, comes here in the order of controls.
+    UpdateCheck = std::make_unique<VersionCheckClass>();
+    UpdateCheck->onUpdateAvailable = [this] { UpdateCheck_CallUpdateAvailable(); };
+    UpdateCheck->onError = [this](int code) { UpdateCheck_CallError(code); };
 
     SpeechVoicesLIST = new QListWidget;
     place(SpeechVoicesLIST, 1, 67, 118, 239, 143);
@@ -353,7 +357,7 @@ void PreferencesWD::closeWindow()
 void PreferencesWD::closeEvent(QCloseEvent* event)
 {
     // While a manual check runs the window stays (OK and Cancel are disabled).
-    if (!CancelBTN->isEnabled() || !SaveBTN->isEnabled()) {
+    if (checking_) {
         event->ignore();
         return;
     }
@@ -365,7 +369,7 @@ void PreferencesWD::closeEvent(QCloseEvent* event)
 void PreferencesWD::reject()
 {
     // Escape and the close box are Cancel.
-    if (CancelBTN->isEnabled())
+    if (!checking_)
         CancelBTN_Action();
 }
 
@@ -684,6 +688,7 @@ void PreferencesWD::RefreshControls()
 
 void PreferencesWD::setChecking(bool checking)
 {
+    checking_ = checking;
     CheckBTN->setEnabled(!checking);
     AllowCHK->setEnabled(!checking);
     SaveBTN->setEnabled(!checking);
@@ -693,13 +698,27 @@ void PreferencesWD::setChecking(bool checking)
 
 void PreferencesWD::CheckBTN_Action()
 {
-    // The manual check arrives with the update checker.
+    const AppTypeConst& type = app().AppType();
+    UpdateCheck->productLocalization = QStringLiteral("English");
+    UpdateCheck->productName = type.ApplicationName;
+    UpdateCheck->productTag = type.versionCheckingTag;
+    UpdateCheck->productVersion = type.version;
+    app().updateCheckInProgress = true;
+    checking_ = true;
+    UpdateCheck->CallCheckForUpdate();
+    // An outcome reported at once has enabled the controls already.
+    if (checking_)
+        setChecking(true);
 }
 
 void PreferencesWD::UpdateCheck_CallUpdateAvailable()
 {
     prefs().setValue(QStringLiteral("LastUpdateCheck"), std::make_shared<Date>());
     setChecking(false);
+    {
+        VersionCheckResultsWD shown(UpdateCheck->updateURL, UpdateCheck->updateTitle,
+                                    UpdateCheck->updateText, this); // returns once closed
+    }
     app().updateCheckInProgress = false;
 }
 

@@ -39,6 +39,7 @@ class QPushButton;
 class QSlider;
 class QStackedWidget;
 class SpeechChannelMBS;
+class VersionCheckClass;
 
 class PreferencesWD : public QDialog {
     Q_OBJECT
@@ -108,6 +109,7 @@ public:
     ChasingArrows* ChasingArrows1 = nullptr;
     QCheckBox* AllowCHK = nullptr;
     std::array<QLabel*, 3> text{};
+    std::unique_ptr<VersionCheckClass> UpdateCheck; // the manual check, reused
     QListWidget* SpeechVoicesLIST = nullptr;
     QSlider* SpeechSpeedSLIDE = nullptr;
     PrefBackground* Background = nullptr;
@@ -147,4 +149,5 @@ private:
 
     std::array<std::shared_ptr<LabelForFocusObjBind>, 2> binders_;
     bool opened_ = false;
+    bool checking_ = false; // a manual check runs
 };
