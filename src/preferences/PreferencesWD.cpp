@@ -185,6 +185,8 @@ void PreferencesWD::createControls()
     place(SpeechVoicesLIST, 1, 67, 118, 239, 143);
     SpeechVoicesLIST->setFont(system12);
     SpeechVoicesLIST->setSelectionMode(QAbstractItemView::SingleSelection);
+    SpeechVoicesLIST->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SpeechVoicesLIST->setTextElideMode(Qt::ElideRight);
 
     text[1] = new QLabel(QStringLiteral("Voices:"));
     place(text[1], 1, 67, 95, 239, 20);
