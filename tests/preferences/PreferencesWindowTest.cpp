@@ -322,3 +322,18 @@ TEST_F(PreferencesFixture, TheLabelsAcceleratorKeysFocusTheirPopUps)
     QTest::keyClick(w, Qt::Key_T, Qt::AltModifier);
     EXPECT_TRUE(w->AllowCHK->hasFocus());
 }
+
+TEST_F(PreferencesFixture, OkThatCannotWriteTheFileSaysSoAndKeepsTheValuesInTheStore)
+{
+    // A folder where the file should be: the file cannot be replaced.
+    dataFolder.child("Preferences").createAsFolder();
+    PreferencesWD* w = openPreferences();
+    w->SizePOPUP->setCurrentText("18");
+    w->SaveBTN->click();
+    ASSERT_EQ(dialogs.requests.size(), 1);
+    EXPECT_EQ(dialogs.requests[0].message, "The preferences could not be written.");
+    EXPECT_EQ(dialogs.requests[0].alertType, 0);
+    EXPECT_TRUE(closedAgain());
+    EXPECT_EQ(prefs().getIntValue("MainWDTextSize"), 18);
+    EXPECT_TRUE(prefs().changed());
+}
