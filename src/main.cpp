@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Seams.h"
 #include "platform/SharedWindow.h"
+#include "preferences/PreferencesWD.h"
 #include "shell/App.h"
 #include "update/VersionCheckStarter.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
         window->show();
         return window;
     };
+    app.hooks.showPreferences = [] { PreferencesWD::showPreferences(); };
     VersionCheckStarter::install(app);
     try {
         if (!app.startUp())

@@ -2,6 +2,7 @@
 
 #include "MStyledText.h"
 #include "platform/Exceptions.h"
+#include "platform/FontNumbers.h"
 #include "platform/Thread.h"
 
 #include <QFont>
@@ -24,6 +25,7 @@ struct Metrics {
 
 Metrics measure(const QString& family, int size)
 {
+    platform::bookFontFamily(family); // a missing book face is measured as its stand-in draws
     QFont font(family);
     font.setPixelSize(size > 0 ? size : kMeasureSizeForZero);
     const QFontMetrics fm(font);
@@ -169,8 +171,11 @@ void CStyleData::applyTo(QTextDocument& doc) const
         if (from == to)
             continue;
         QTextCharFormat format;
-        if (!run.TextFont.isEmpty())
+        if (!run.TextFont.isEmpty()) {
+            // The stored name is kept; a book face that is not installed draws as its stand-in.
+            platform::bookFontFamily(run.TextFont);
             format.setFontFamilies({run.TextFont});
+        }
         // Sizes are the Mac's points, which are pixels on the screen.
         if (run.TextSize > 0)
             format.setProperty(QTextFormat::FontPixelSize, run.TextSize);

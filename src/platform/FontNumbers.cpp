@@ -92,6 +92,36 @@ QString fontFamilyName(std::int16_t number)
     return number == 0 ? QString() : registry().name(number);
 }
 
+QString bookFontFamily(const QString& familyName)
+{
+    if (familyName.isEmpty())
+        return {};
+    static QHash<QString, QString> drawn; // case-folded name -> family that draws it
+    const QString folded = familyName.toCaseFolded();
+    if (const auto it = drawn.constFind(folded); it != drawn.constEnd())
+        return *it;
+    const QStringList installed = QFontDatabase::families();
+    auto installedName = [&installed](const QString& name) -> QString {
+        for (const QString& family : installed)
+            if (family.compare(name, Qt::CaseInsensitive) == 0)
+                return family;
+        return {};
+    };
+    QString family = installedName(familyName);
+    if (family.isEmpty()) {
+        static const char* const standIns[] = {"C059", "P052", "Nimbus Roman", "DejaVu Serif"};
+        for (const char* standIn : standIns) {
+            family = installedName(QLatin1String(standIn));
+            if (!family.isEmpty())
+                break;
+        }
+        if (!family.isEmpty())
+            QFont::insertSubstitution(familyName, family);
+    }
+    drawn.insert(folded, family);
+    return family;
+}
+
 QFont screenFont(const QString& familyName, int points)
 {
     QFont font = familyName.isEmpty() ? QGuiApplication::font() : QFont(familyName);

@@ -33,4 +33,14 @@ const QStringList& knownFontFamilies();
 // Mac's points, which are pixels on the screen.
 QFont screenFont(const QString& familyName, int points);
 
+// The installed family that draws text set in a book face chosen by name (the results, the
+// Preferences preview). An installed family draws itself (found without regard to case). A
+// missing one, such as the first-run "Baskerville" on Linux, would fall back to the plain sans
+// of the system's font matching; instead an installed book serif stands in for it, a URW face
+// where present (C059, P052, Nimbus Roman), else DejaVu Serif. The stand-in becomes Qt's
+// substitute for the name, so that every font and text format of that name draws with it while
+// the name itself stays what was stored. Empty for an empty name, or when no stand-in is
+// installed either.
+QString bookFontFamily(const QString& familyName);
+
 } // namespace platform

@@ -2,6 +2,8 @@
 #include "platform/FontNumbers.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QTextCharFormat>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -34,6 +36,37 @@ TEST(FontNumbers, NumbersAreTheSameInEveryBuild)
 {
     // Stored style tables carry these numbers: the derivation must not change.
     EXPECT_EQ(platform::GetFNum(QStringLiteral("Baskerville")), 30343);
+}
+
+// A book face that is not installed draws in an installed serif, not in the fallback's sans; the
+// name itself is kept.
+TEST(BookFonts, AMissingFamilyDrawsInAnInstalledSerifAndAnInstalledOneInItself)
+{
+    const QStringList installed = QFontDatabase::families();
+    ASSERT_FALSE(installed.contains("Baskerville", Qt::CaseInsensitive));
+    ASSERT_TRUE(installed.contains("DejaVu Serif"));
+    const QStringList urw{"C059", "P052", "Nimbus Roman"};
+    QString expected = "DejaVu Serif";
+    for (const QString& face : urw)
+        if (installed.contains(face)) {
+            expected = face;
+            break;
+        }
+    for (const QString& missing : {QString("Baskerville"), QString("baskerville"), QString("Not A Font At All")}) {
+        SCOPED_TRACE(missing.toStdString());
+        EXPECT_EQ(platform::bookFontFamily(missing), expected);
+        QFont font(missing);
+        EXPECT_EQ(font.family(), missing);
+        EXPECT_EQ(QFontInfo(font).family(), expected);
+        // Text formats, as the results use them, draw with it too.
+        QTextCharFormat format;
+        format.setFontFamilies({missing});
+        EXPECT_EQ(QFontInfo(format.font()).family(), expected);
+    }
+    EXPECT_EQ(platform::bookFontFamily("DejaVu Sans Mono"), "DejaVu Sans Mono");
+    EXPECT_EQ(platform::bookFontFamily("dejavu sans"), "DejaVu Sans");
+    EXPECT_EQ(QFontInfo(QFont("DejaVu Sans")).family(), "DejaVu Sans");
+    EXPECT_EQ(platform::bookFontFamily(""), "");
 }
 
 TEST(FontNumbers, UnknownNamesAndNumbers)
