@@ -8,6 +8,7 @@
 
 #include "core/AppTypeConst.h"
 #include "core/Globals.h"
+#include "core/GlobalsPictures.h"
 #include "core/QuorvelPrefs.h"
 #include "mainwindow/ChasingArrows.h"
 #include "mainwindow/MainWindow.h"
@@ -62,19 +63,6 @@ QuorvelPrefs& prefs()
     if (!p)
         throw NilObjectException(QStringLiteral("the Preferences window needs the preferences"));
     return *p;
-}
-
-// A copy of the picture at 32 bits per pixel.
-QPixmap copyTo32bit(const QPixmap& picture)
-{
-    if (picture.isNull())
-        return {};
-    QImage image(picture.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.drawPixmap(0, 0, picture);
-    p.end();
-    return QPixmap::fromImage(image);
 }
 
 } // namespace
@@ -444,7 +432,7 @@ void PreferencesWD::Button_Open(int index)
         break;
     case 1:
         button->pictNormal = QPixmap(QStringLiteral(":/cicn/5021.png"));
-        button->pictMask = copyTo32bit(QPixmap(QStringLiteral(":/cicn/6021.png")));
+        button->pictMask = QPixmap::fromImage(Globals::copyTo32bit(QImage(QStringLiteral(":/cicn/6021.png"))));
         break;
     default:
         button->pictNormal = PrefPictures::UpdatePrefIcon();

@@ -390,7 +390,9 @@ TEST_F(ToolbarTest, TheAbbreviationColumnsAndABuildWithoutThem)
         SCOPED_TRACE(c.buildCode);
         app->AppTypePtr = std::make_unique<AppTypeConst>(c.buildCode);
         openWindow();
-        const QStringList lines = app->AppType().getAbbreviations().split(QRegularExpression("\r\n|\r|\n"));
+        QStringList lines = app->AppType().getAbbreviations().split(QRegularExpression("\r\n|\r|\n"));
+        while (lines.size() < 12) // a column short of lines shows them empty
+            lines.append(QString());
         EXPECT_EQ(win->showAbbreviations, c.text);
         EXPECT_EQ(win->AbbreviationsTRIANGLE->isEnabled(), c.text);
         EXPECT_TRUE(win->theAbbreviations.isEmpty());
