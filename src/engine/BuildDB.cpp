@@ -178,7 +178,8 @@ void tellFailures()
                                 ? QStringLiteral("A dictionary could not be imported.")
                                 : QStringLiteral("Some dictionaries could not be imported.");
     const QString informative =
-        failures.join('\n') + QStringLiteral("\nThe next start imports it again.");
+        failures.join('\n') + (failures.size() == 1 ? QStringLiteral("\nThe next start imports it again.")
+                                                     : QStringLiteral("\nThe next start imports them again."));
     failures.clear();
     if (AppLink* app = AppLink::current())
         app->showMessageBox(message, informative, 1, QString());
@@ -225,7 +226,8 @@ BuildDB::BuildDB(MainWindowLink* win, const FolderItem& f, bool newDB)
     liveThreads.push_back(this);
     connect(this, &Thread::finished, this, [this] {
         --liveImports;
-        liveThreads.erase(std::find(liveThreads.begin(), liveThreads.end(), this));
+        if (const auto it = std::find(liveThreads.begin(), liveThreads.end(), this); it != liveThreads.end())
+            liveThreads.erase(it);
         // One note for what failed, once the imports of this start have ended.
         if (liveImports == 0 && !failures.isEmpty())
             QTimer::singleShot(0, &tellFailures);
