@@ -421,6 +421,17 @@ TEST_F(AppStartTest, AStartThatCannotGoOnTellsWhatFailedAndWhereThenQuits)
              QDir().mkpath(databaseFile().path() + "-wal");
          },
          "could not be opened"},
+        // One whose shared-memory file cannot be made (it would lie in a folder that does not
+        // exist): the engine fails at its first read of the file.
+        {"a database whose first read fails",
+         [this] {
+             start();
+             quit();
+             stop();
+             QFile::remove(databaseFile().path() + "-shm");
+             ASSERT_TRUE(QFile::link(config.filePath("no such folder/shm"), databaseFile().path() + "-shm"));
+         },
+         "could not be opened"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -844,11 +844,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
                 VSqliteStatement m(d->writer, "SELECT key, value FROM vx_meta");
                 while (m.step())
                     meta[std::string(m.columnText(0))] = std::string(m.columnText(1));
-            } catch (const VException& e) {
-                // Only a file without the engine's tables is another's; a read that fails (the
-                // folder cannot be written, access refused, I/O) says nothing of the file.
-                if (e.ErrorNumber != SQLITE_ERROR)
-                    throw;
+            } catch (const VException&) {
                 throw VException(QStringLiteral("not a database of this engine"), VErr::Schema);
             }
             VSqliteStatement uv(d->writer, "PRAGMA user_version");
