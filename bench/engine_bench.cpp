@@ -14,6 +14,7 @@
 #include "engine/DicTable.h"
 #include "engine/EIdb.h"
 #include "engine/MainWindowLink.h"
+#include "engine/ResultHighlight.h"
 #include "engine/SearchThread.h"
 #include "platform/Encodings.h"
 #include "platform/RegEx.h"
@@ -277,10 +278,9 @@ int main(int argc, char** argv)
             queries.push_back(t.nsecsElapsed() / 1e6);
             // And the result text with its style table, at most 120 records.
             if (cursor && cursor->FirstRecord()) {
-                RegEx highlight(RegEx::Mode::Windows1252);
-                highlight.SearchPattern = platform::fromWindows1252(q.highlight);
+                const std::unique_ptr<ResultHighlight> highlight = SearchThread::makeHighlight(q);
                 t.restart();
-                SearchThread::layoutResults(*cursor, highlight);
+                SearchThread::layoutResults(*cursor, *highlight);
                 layouts.push_back(t.nsecsElapsed() / 1e6);
             }
             // Like a lookup: the number of matches and the first 120 in order, in one query.

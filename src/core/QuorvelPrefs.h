@@ -65,6 +65,9 @@ public:
     const QString& version() const { return version_; }
     const FolderItem& file() const { return file_; }
     bool changed() const { return changed_; }
+    // Forgets that values changed since the last write, so that the store writes nothing when
+    // it is released (a quit that must leave the file as it is).
+    void discardChanges() { changed_ = false; }
     platform::TextEncoding defaultEncoding() const { return defaultEncoding_; }
 
 private:

@@ -14,17 +14,40 @@
 #include "platform/SharedWindow.h"
 #include "platform/TextInputStream.h"
 #include "platform/db/VCursor.h"
+#include "platform/db/VException.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 int liveImports = 0;
+qint64 pendingEntries = 0;
+std::vector<BuildDB*> liveThreads;
+// The imports that failed for lack of space or an I/O error since the note last told of them:
+// "book name: reason".
+QStringList failures;
+// killAll is ending the imports: their sheet is closed at once, without its end-of-task work.
+bool stopping = false;
 
 const QByteArray bom("\xEF\xBB\xBF");
+
+// The sniff test reads no more of a line than a dictionary line can take: 600 characters of
+// UTF-8 in a plain file; in an enciphered one each of up to three fields grows by the cipher's
+// overhead and, at worst, threefold by the escape.
+constexpr qsizetype kSniffLineBytes = 4096;
+constexpr qsizetype kSniffCipherLineBytes = 32768;
+constexpr int kSniffLength = 600;
+// How often a file that changes while it is read is read again before it waits for the next
+// start.
+constexpr int kImportAttempts = 3;
 
 void report(const FolderItem& file, int line, const char* what)
 {
@@ -33,12 +56,14 @@ void report(const FolderItem& file, int line, const char* what)
 }
 
 // One transaction (the database's write lock, waited for while another import holds it);
-// rolled back unless committed.
+// rolled back unless committed. It counts the entries it adds and removes, for the progress
+// sheet, until they are committed or rolled back.
 class ImportTransaction {
 public:
     explicit ImportTransaction(EIdb& db) : db_(db) { db_.BeginTransaction(); }
     ~ImportTransaction()
     {
+        pendingEntries -= pending_;
         if (!done_) {
             try {
                 db_.Rollback();
@@ -47,30 +72,24 @@ public:
             }
         }
     }
+    void counted(qint64 entries)
+    {
+        pending_ += entries;
+        pendingEntries += entries;
+    }
     void commit()
     {
         db_.Commit();
         done_ = true;
+        pendingEntries -= pending_;
+        pending_ = 0;
         db_.Flush();
     }
 
 private:
     EIdb& db_;
     bool done_ = false;
-};
-
-// Pairs BuildDBWD.openYou with its closeYou, also when the import fails.
-class SheetTask {
-public:
-    SheetTask(MainWindowLink* win, const QString& text)
-    {
-        SharedWindow<BuildDBWD>::instance()->openYou(win, text);
-    }
-    ~SheetTask()
-    {
-        if (BuildDBWD* sheet = SharedWindow<BuildDBWD>::instanceIfOpen())
-            sheet->closeYou();
-    }
+    qint64 pending_ = 0;
 };
 
 std::string_view utf8View(const QByteArray& bytes)
@@ -95,19 +114,123 @@ bool isBlank(std::string_view utf8)
 std::unique_ptr<TextInputStream> openDictionary(const FolderItem& file, int skipLines)
 {
     auto stream = TextInputStream::open(file);
-    for (int i = 0; i < skipLines; ++i)
-        stream->readLineBytes();
+    for (int i = 0; i < skipLines; ++i) {
+        bool cut = false;
+        stream->readLineBytes(kSniffCipherLineBytes, cut);
+    }
     return stream;
 }
 
+// The length in characters of a line as it is imported: an enciphered line's fields count as
+// what they decode to (a field that does not decode counts as written).
+qsizetype plainLength(const QByteArray& line, SafeEncrypt* cipher)
+{
+    if (!cipher)
+        return QString::fromUtf8(line).size();
+    qsizetype length = 0;
+    const QList<QByteArray> fields = line.split('\t');
+    for (const QByteArray& field : fields) {
+        const QString written = QString::fromUtf8(field);
+        const std::optional<QString> plain = cipher->SafeDecode(written);
+        length += plain ? plain->size() : written.size();
+    }
+    return length + fields.size() - 1;
+}
+
+// What tells a change of the file while it is read: its size, its modification time and the
+// time its inode last changed (which a copy that keeps the dates still moves).
+struct FileState {
+    qint64 size = -1;
+    QDateTime modified, changed;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState fileState(const FolderItem& file)
+{
+    const QFileInfo info(file.path());
+    return {info.size(), info.lastModified(), info.metadataChangeTime()};
+}
+
+// Why a failed import is told to the user, or nothing when it is a fault the console is enough
+// for: lack of space and I/O errors.
+QString userReason(const std::exception& e)
+{
+    if (const auto* v = dynamic_cast<const VException*>(&e)) {
+        switch (v->ErrorNumber) {
+        case 13: // SQLITE_FULL
+            return QStringLiteral("the disk is full");
+        case 10: // SQLITE_IOERR
+            return QStringLiteral("the database file could not be read or written (%1)").arg(v->Message);
+        default:
+            return {};
+        }
+    }
+    if (const auto* io = dynamic_cast<const IOException*>(&e))
+        return QStringLiteral("the file could not be read (%1)").arg(io->Message);
+    return {};
+}
+
+void tellFailures()
+{
+    if (failures.isEmpty())
+        return;
+    const QString message = failures.size() == 1
+                                ? QStringLiteral("A dictionary could not be imported.")
+                                : QStringLiteral("Some dictionaries could not be imported.");
+    const QString informative =
+        failures.join('\n') + (failures.size() == 1 ? QStringLiteral("\nThe next start imports it again.")
+                                                     : QStringLiteral("\nThe next start imports them again."));
+    failures.clear();
+    if (AppLink* app = AppLink::current())
+        app->showMessageBox(message, informative, 1, QString());
+}
+
 } // namespace
+
+std::optional<BuildDB::Book> BuildDB::findBook(EIdb& db, const QString& fileName, const Date& date)
+{
+    // The comparison of the dialect ignores case and accents; a book is its file's exact name.
+    auto cursor = db.SqlSelect("SELECT RecID, fileName, modifyDate FROM books WHERE fileName='" +
+                               engine::quoteSQL(fileName) + "'");
+    if (!cursor || !cursor->FirstRecord())
+        return std::nullopt;
+    do {
+        if (cursor->VarCharField(2)->GetString() == fileName)
+            return Book{int(cursor->ULongField(1)->Value()),
+                        Globals::CmpVRBdate(*cursor->DateTimeField(3), date)};
+    } while (cursor->NextRecord());
+    return std::nullopt;
+}
+
+qint64 BuildDB::pendingEntries()
+{
+    return ::pendingEntries;
+}
+
+void BuildDB::killAll()
+{
+    stopping = true;
+    const std::vector<BuildDB*> threads = liveThreads;
+    for (BuildDB* t : threads)
+        t->Kill();
+    stopping = false;
+    failures.clear();
+    if (BuildDBWD* sheet = SharedWindow<BuildDBWD>::instanceIfOpen())
+        sheet->abandon();
+}
 
 BuildDB::BuildDB(MainWindowLink* win, const FolderItem& f, bool newDB)
     : myWin(win), file(f), isNewDB(newDB)
 {
     ++liveImports;
+    liveThreads.push_back(this);
     connect(this, &Thread::finished, this, [this] {
         --liveImports;
+        if (const auto it = std::find(liveThreads.begin(), liveThreads.end(), this); it != liveThreads.end())
+            liveThreads.erase(it);
+        // One note for what failed, once the imports of this start have ended.
+        if (liveImports == 0 && !failures.isEmpty())
+            QTimer::singleShot(0, &tellFailures);
         deleteLater();
     });
     Run();
@@ -116,6 +239,11 @@ BuildDB::BuildDB(MainWindowLink* win, const FolderItem& f, bool newDB)
 BuildDB::~BuildDB()
 {
     Kill();
+    const auto it = std::find(liveThreads.begin(), liveThreads.end(), this);
+    if (it != liveThreads.end()) {
+        liveThreads.erase(it);
+        --liveImports;
+    }
 }
 
 int BuildDB::running()
@@ -125,59 +253,110 @@ int BuildDB::running()
 
 void BuildDB::RunEvent()
 {
+    const QString name = engine::bookFileName(file.name());
+    // The sheet that an import opened is closed once, however the import ends; the attempts
+    // after a change of the file keep it open.
+    struct SheetGuard {
+        bool& opened;
+        ~SheetGuard()
+        {
+            if (opened && !stopping)
+                if (BuildDBWD* sheet = SharedWindow<BuildDBWD>::instanceIfOpen())
+                    sheet->closeYou();
+            opened = false;
+        }
+    } guard{sheetOpened_};
     try {
-        importFile();
+        for (int attempt = 1;; ++attempt) {
+            const FileState before = fileState(file);
+            if (!importFile([&] { return fileState(file) == before; }))
+                return;
+            // The file changed while it was read: what was read is rolled back.
+            if (attempt == kImportAttempts) {
+                report(file, 0, "not imported: it changed while it was read; the next start tries again");
+                return;
+            }
+            report(file, 0, "it changed while it was read; it is read again");
+        }
     } catch (const RuntimeException& e) {
         platform::console(file.path() + QStringLiteral(": not imported: ") + e.Message);
+        const QString reason = userReason(e);
+        if (!reason.isEmpty())
+            failures << QStringLiteral("\"%1\": %2.").arg(name, reason);
     }
 }
 
-void BuildDB::importFile()
+bool BuildDB::importFile(const std::function<bool()>& unchanged)
 {
     EIdb* db = myWin->theDatabase();
 
-    // The sniff test: at most four lines are read before anything is written. A NUL byte in
-    // them marks a binary file.
+    // The sniff test: at most four lines, each read no further than a dictionary line reaches,
+    // before anything is written. A NUL byte in them marks a binary file.
     auto stream = openDictionary(file, 0);
-    QByteArray line = stream->readLineBytes();
+    bool cut = false;
+    QByteArray line = stream->readLineBytes(kSniffLineBytes, cut);
     if (line.startsWith(bom))
         line.remove(0, bom.size());
     const bool enciphered = line.startsWith('@');
+    if (cut && !enciphered) {
+        report(file, 1, "not imported: the line is longer than a dictionary line can be");
+        return false;
+    }
     std::unique_ptr<SafeEncrypt> cipher;
+    const qsizetype limit = enciphered ? kSniffCipherLineBytes : kSniffLineBytes;
+    QByteArray lines[2];
+    int sniffed = 0, lineNumber = 1;
+    auto next = [&]() -> bool {
+        lines[sniffed] = stream->readLineBytes(limit, cut);
+        ++lineNumber;
+        if (cut)
+            report(file, lineNumber, "not imported: the line is longer than a dictionary line can be");
+        return !cut;
+    };
     if (enciphered) {
         cipher = std::make_unique<SafeEncrypt>();
         cipher->Init(EIdb::structureKey());
-        line = stream->readLineBytes();
+        if (!next())
+            return false;
+    } else {
+        lines[0] = line;
     }
-    QByteArray sample = line.isEmpty() ? stream->readLineBytes() : line;
-    sample += stream->readLineBytes();
-    if (!sample.contains('\t') || sample.contains('\0') || QString::fromUtf8(sample).size() >= 600)
-        return;
+    if (lines[0].isEmpty() && !next())
+        return false;
+    sniffed = 1;
+    if (!next())
+        return false;
+    const QByteArray sample = lines[0] + lines[1];
+    if (!sample.contains('\t') || sample.contains('\0'))
+        return false;
+    if (plainLength(lines[0], cipher.get()) + plainLength(lines[1], cipher.get()) >= kSniffLength) {
+        report(file, 0, "not imported: its first entries are longer than dictionary lines can be");
+        return false;
+    }
     stream->close();
 
     const int firstEntryLine = enciphered ? 3 : 1;
     stream = openDictionary(file, firstEntryLine - 1);
 
-    const QString quotedName = engine::quoteSQL(engine::bookFileName(file.name()));
+    const QString name = engine::bookFileName(file.name());
     const Date modified = file.modificationDate();
 
     std::optional<int> bookID;
     bool changed = false;
-    {
-        auto cursor = db->SqlSelect("SELECT modifyDate, RecID FROM books WHERE fileName='" +
-                                    quotedName + "'");
-        if (cursor && cursor->FirstRecord()) {
-            if (Globals::CmpVRBdate(*cursor->DateTimeField(1), modified) >= 0)
-                return; // imported already, and not changed since
-            bookID = int(cursor->ULongField(2)->Value());
-            changed = true;
-        }
+    if (const std::optional<Book> book = findBook(*db, name, modified)) {
+        if (book->storedDateComparedWith >= 0)
+            return false; // imported already, and not changed since
+        bookID = book->id;
+        changed = true;
     }
 
-    QString text = QStringLiteral("Updating plugins...");
-    if (!changed && isNewDB && !AppLink::current()->update510TMP())
-        text = QStringLiteral("Creating initial words database...");
-    SheetTask sheet(myWin, text);
+    if (!sheetOpened_) {
+        QString text = QStringLiteral("Updating plugins...");
+        if (!changed && isNewDB && !AppLink::current()->update510TMP())
+            text = QStringLiteral("Creating initial words database...");
+        SharedWindow<BuildDBWD>::instance()->openYou(myWin, text);
+        sheetOpened_ = true;
+    }
     ImportTransaction transaction(*db);
 
     if (changed) {
@@ -185,8 +364,11 @@ void BuildDB::importFile()
             db->SqlExecute("DELETE FROM Dictionary WHERE myBook=" + QString::number(*bookID));
         if (deleted < 0 || db->ErrNumber() != 0) {
             report(file, 0, "its old entries could not be removed; the book is left as it was");
-            return;
+            if (db->ErrNumber() != 0)
+                throw VException(db->ErrString(), db->ErrNumber());
+            return false;
         }
+        transaction.counted(-deleted);
         db->SqlExecute("UPDATE books SET modifyDate='" +
                        Globals::CreateVSQLdateString(modified, *db) +
                        "' WHERE RecID=" + QString::number(*bookID));
@@ -199,15 +381,15 @@ void BuildDB::importFile()
             throw;
         }
         db->books->critical.Leave();
-        auto cursor = db->SqlSelect("SELECT RecID FROM books WHERE fileName='" + quotedName + "'");
-        bookID = cursor && cursor->FirstRecord() ? int(cursor->ULongField(1)->Value()) : 0;
+        const std::optional<Book> book = findBook(*db, name, modified);
+        bookID = book ? book->id : 0;
     }
 
     // The entries.
     DicTable& dic = *db->dic;
     const qsizetype maxLength[3] = {DicTable::originalLength, DicTable::translatedLength,
                                     DicTable::searchAltLength};
-    int lineNumber = firstEntryLine - 1;
+    lineNumber = firstEntryLine - 1;
     std::string_view fields[3]; // UTF-8: the line's own bytes, or converted[i]
     QByteArray converted[3];
     while (!stream->eof()) {
@@ -268,6 +450,12 @@ void BuildDB::importFile()
             throw;
         }
         dic.critical.Leave();
+        transaction.counted(1);
     }
+    stream->close();
+    // A file truncated or rewritten while it was read gave a mix of old and new lines.
+    if (!unchanged())
+        return true;
     transaction.commit();
+    return false;
 }

@@ -1,6 +1,10 @@
 #include "BuildDBWD.h"
 
 #include "platform/FontNumbers.h"
+#include "platform/MenuBar.h"
+
+#include "BuildDB.h"
+#include "core/AppLink.h"
 
 #include "DicTable.h"
 #include "EIdb.h"
@@ -8,6 +12,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
 
 BuildDBWD::BuildDBWD()
@@ -38,6 +43,17 @@ void BuildDBWD::CreateControls()
     NRecordsTEXT = new QLabel(this);
     NRecordsTEXT->setGeometry(20, 85, 329, 15);
     NRecordsTEXT->setFont(platform::screenFont(QStringLiteral("Geneva"), 10));
+
+    // The sheet keeps the main window's shortcuts from it; Quit works all the same.
+    QKeySequence quitKey(Qt::CTRL | Qt::Key_Q);
+    if (MenuBar* bar = MenuBar::current())
+        if (MenuItem* item = bar->item(QStringLiteral("MENUFileQuit")); item && !item->shortcut().isEmpty())
+            quitKey = item->shortcut();
+    auto* quit = new QShortcut(quitKey, this);
+    connect(quit, &QShortcut::activated, this, [] {
+        if (AppLink* app = AppLink::current())
+            app->quit();
+    });
 }
 
 void BuildDBWD::openYou(MainWindowLink* win, const QString& text)
@@ -74,10 +90,20 @@ void BuildDBWD::closeYou()
     }
 }
 
+void BuildDBWD::abandon()
+{
+    openers = 0;
+    UpdateRecordsTIMER->stop();
+    close();
+}
+
 void BuildDBWD::UpdateRecordsTIMER_Action()
 {
     if (!myWin || !myWin->theDatabase())
         return;
-    NRecordsTEXT->setText(QString::number(myWin->theDatabase()->dic->RecordCount()) +
+    // The committed entries and those the running imports have added so far, which they
+    // commit only at their end.
+    NRecordsTEXT->setText(QString::number(myWin->theDatabase()->dic->RecordCount() +
+                                          BuildDB::pendingEntries()) +
                           QStringLiteral(" items"));
 }

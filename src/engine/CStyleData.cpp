@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kRecordBytes = 20;
-constexpr int kMaxRuns = 32767;
+constexpr int kMaxRuns = CStyleData::maxRuns;
 constexpr int kMeasureSizeForZero = 12;
 
 struct Metrics {

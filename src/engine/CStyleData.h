@@ -20,6 +20,9 @@ class CStyleData {
 public:
     std::vector<CStyleRun> StyleRun;
 
+    // The most runs a style table holds (its count is a signed 16-bit number).
+    static constexpr int maxRuns = 32767;
+
     int Count() const { return static_cast<int>(StyleRun.size()); }
     // The style table of the runs. Raises an OutOfBoundsException for more than 32767 runs.
     QByteArray BinaryData() const;

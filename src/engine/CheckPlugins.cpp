@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 
 namespace {
 
@@ -31,6 +32,14 @@ bool isDictionaryFile(const FolderItem& item)
     if (item.isFolder() || !item.isReadable() ||
         !item.name().endsWith(QStringLiteral(".tsv"), Qt::CaseInsensitive))
         return false;
+    // A hidden file (".name.tsv", also ".tsv" itself) is no dictionary of the user's, and a name
+    // that is blank without its extension would make a book without a name.
+    if (item.name().startsWith('.') || engine::bookFileName(item.name()).trimmed().isEmpty()) {
+        platform::console(item.path() + QStringLiteral(": not imported: ") +
+                          (item.name().startsWith('.') ? QStringLiteral("a hidden file")
+                                                       : QStringLiteral("the name is blank without its extension")));
+        return false;
+    }
     // A book is found again by its file name: a name the books table cannot hold whole would
     // be imported anew, and its book removed, at every start.
     if (engine::bookFileName(item.name()).size() > BooksTable::nameLength) {
@@ -90,14 +99,26 @@ void CheckPlugins::RunEvent()
         platform::yield();
     }
 
-    const std::optional<qint64> books = bookCount(db);
-    if (!books || found.size() >= *books)
+    // The books whose files are gone. A book is its file's exact name, while the dialect's
+    // comparison ignores case and accents: the names are compared here, and the books removed by
+    // their RecID.
+    QList<quint32> gone;
+    if (auto cursor = db.SqlSelect(QStringLiteral("SELECT RecID, fileName FROM books"))) {
+        if (cursor->FirstRecord()) {
+            const QSet<QString> names(found.begin(), found.end());
+            do {
+                if (!names.contains(cursor->VarCharField(2)->GetString()))
+                    gone << cursor->ULongField(1)->Value();
+                platform::yield();
+            } while (cursor->NextRecord());
+        }
+    }
+    if (gone.isEmpty())
         return;
     SharedWindow<BuildDBWD>::instance()->openYou(win_, QStringLiteral("Updating plugins..."));
-    QString statement = QStringLiteral("DELETE FROM books");
-    for (int i = 0; i < found.size(); ++i)
-        statement += (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
-                     "fileName<>'" + engine::quoteSQL(found[i]) + "'";
+    QString statement = QStringLiteral("DELETE FROM books WHERE ");
+    for (int i = 0; i < gone.size(); ++i)
+        statement += (i == 0 ? QString() : QStringLiteral(" OR ")) + "RecID=" + QString::number(gone[i]);
     // A write of its own: it waits, yielding, while an import holds its transaction.
     if (db.SqlExecute(statement) != 0)
         db.Flush();

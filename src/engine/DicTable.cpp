@@ -12,9 +12,9 @@ DicTable::DicTable(VDataBase* db, BooksTable* books) : VBaseObject(db, QStringLi
     original = new VVarChar(this, QStringLiteral("original"), originalLength, source, 1);
     translated = new VVarChar(this, QStringLiteral("translated"), translatedLength, target);
     searchAlt = new VVarChar(this, QStringLiteral("searchAlt"), searchAltLength, source);
-    searchInVisible = new VVarChar(this, QStringLiteral("searchInVisible"), 356, source, 8);
+    searchInVisible = new VVarChar(this, QStringLiteral("searchInVisible"), searchInVisibleLength, source, 8);
     searchInVisible->SetMethod(QStringLiteral("LOWER(CONCAT(original,' ',translated))"));
-    searchIn = new VVarChar(this, QStringLiteral("searchIn"), 612, source, 8);
+    searchIn = new VVarChar(this, QStringLiteral("searchIn"), searchInLength, source, 8);
     searchIn->SetMethod(QStringLiteral("LOWER(CONCAT(original,' ',translated,' ',searchAlt))"));
     myBook = new VObjectPtr(this, QStringLiteral("myBook"), books, 1);
 }

@@ -26,6 +26,9 @@ public:
     static constexpr int originalLength = 100;
     static constexpr int translatedLength = 255;
     static constexpr int searchAltLength = 255;
+    // The computed fields hold their parts and the spaces between them.
+    static constexpr int searchInVisibleLength = originalLength + 1 + translatedLength;
+    static constexpr int searchInLength = searchInVisibleLength + 1 + searchAltLength;
 
     VVarChar* original;
     VVarChar* translated;

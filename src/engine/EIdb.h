@@ -21,6 +21,15 @@ public:
     std::unique_ptr<DicTable> dic;
     std::unique_ptr<BooksTable> books;
 
+    // The database of the data folder's file, as the main window has it: created when the file
+    // is missing; opened when it exists. A file that is damaged (not a database, or its content
+    // broken) or not ours (another structure, version or key) is set aside as
+    // "<name> (set aside, damaged <date and time>)" or "(set aside, not ours ...)", keeping only
+    // the newest such copy of each kind, and a new database is made in its place. Any other
+    // failure (the folder or file cannot be written, the disk is full, access is refused) leaves
+    // the file as it is and raises DicException saying what failed.
+    static std::unique_ptr<EIdb> openOrCreate(const FolderItem& file);
+
     // The 25-character key: the structure-encryption key and the dictionary-file password
     // (the setting "Key").
     static QString structureKey();

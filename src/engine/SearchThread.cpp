@@ -3,6 +3,8 @@
 #include "CStyleData.h"
 #include "EIdb.h"
 #include "MainWindowLink.h"
+#include "DicTable.h"
+#include "ResultHighlight.h"
 #include "core/AppLink.h"
 #include "core/Globals.h"
 #include "core/QuorvelPrefs.h"
@@ -89,6 +91,10 @@ QByteArray SearchThread::accentPattern(const QByteArray& escaped)
 SearchThread::Query SearchThread::makeQuery(const QString& term, int kind,
                                             const std::vector<int>& books)
 {
+    Query q;
+    // The separator row (1) and any other row count as "begin with".
+    q.kind = kind == 2 || kind == 3 ? kind : 0;
+
     QString filter;
     for (std::size_t i = 0; i < books.size(); ++i) {
         filter += (i == 0 ? QStringLiteral("(d.myBook=") : QStringLiteral(" OR d.myBook=")) +
@@ -104,35 +110,42 @@ SearchThread::Query SearchThread::makeQuery(const QString& term, int kind,
 
     // The term is taken into the single-byte set before it is escaped, so that a character the
     // set lacks (which becomes "?") is escaped like any other and stays data.
-    const QByteArray escaped =
-        toWindows1252(escapeString(fromWindows1252(toWindows1252(term))));
-    const QByteArray accents = accentPattern(escaped);
+    q.term = fromWindows1252(toWindows1252(term));
+    if (q.kind == 3) {
+        // A "contain" term that no text of the searched field can hold finds nothing; its
+        // expression, which grows with the term, is not even built. The expression reads the
+        // stored text as it is, where one "ß" answers the term's "ss".
+        const qsizetype shortest = q.term.size() - q.term.count(QStringLiteral("ss"), Qt::CaseInsensitive);
+        if (shortest > DicTable::searchInLength)
+            return q;
+    }
+    const QByteArray escaped = toWindows1252(escapeString(q.term));
+    q.pattern = accentPattern(escaped);
     const QString lowered = fromWindows1252(escaped).toLower();
 
-    Query q;
     QString condition;
-    switch (kind) {
-    case 0:
-        condition = "(LEFT(d.searchIn,0)='" + lowered + "')";
-        q.highlight = "\\b" + accents;
-        break;
+    switch (q.kind) {
     case 2:
         condition = "(d.searchInVisible='" + lowered + "')";
-        q.highlight = "\\b" + accents + "\\b";
         break;
     case 3:
         // The engine keeps the backslashes of a LIKE pattern for the expression to read.
-        condition = "d.searchIn LIKE '" + fromWindows1252(accents) + "' no_case";
-        q.highlight = accents;
+        condition = "d.searchIn LIKE '" + fromWindows1252(q.pattern) + "' no_case";
         break;
     default:
+        condition = "(LEFT(d.searchIn,0)='" + lowered + "')";
         break;
     }
     q.sql = head + condition + QStringLiteral(" ORDER BY d.myBook, d.original");
     return q;
 }
 
-SearchThread::Layout SearchThread::layoutResults(VCursor& cursor, RegEx& highlight)
+std::unique_ptr<ResultHighlight> SearchThread::makeHighlight(const Query& q)
+{
+    return std::make_unique<ResultHighlight>(q.term, q.kind, fromWindows1252(q.pattern));
+}
+
+SearchThread::Layout SearchThread::layoutResults(VCursor& cursor, ResultHighlight& highlight)
 {
     QuorvelPrefs* prefs = AppLink::current()->prefs();
     const QString font = prefs->getStrValue("MainWDTextFont");
@@ -145,28 +158,33 @@ SearchThread::Layout SearchThread::layoutResults(VCursor& cursor, RegEx& highlig
     };
 
     static const QString acronyms = QStringLiteral("Acro\u0301nimos y Abreviaturas");
+    static const QString lineStart = QStringLiteral("\r\t    ");
     QByteArray text("\r");
     CStyleData runs;
-    std::vector<RegExMatch> matches;
+    std::vector<ResultHighlight::Stretch> marks;
+    std::vector<int> offsets;
     int laidOut = 0;
     do {
         if (cursor.CurrentPosition() != 1)
             text += QByteArray("\r") + divider + "\r\r";
         const int s = int(text.size());
-        text += "  " + toWindows1252(cursor.VarCharField(1)->GetString());
-        CStyleRun head = run(s, int(text.size()) - s);
+        // The headword line and the translation lines, marked where the term matched.
+        const QString headLine = "  " + cursor.VarCharField(1)->GetString();
+        const QString lines =
+            headLine + lineStart + cursor.VarCharField(2)->GetString().replace(QStringLiteral("; "), lineStart);
+        text += platform::toWindows1252BestFit(lines, &offsets);
+        CStyleRun head = run(s, offsets[size_t(headLine.size())]);
         head.Bold = true;
         runs.append(head);
 
-        text += "\r\t    ";
-        text += toWindows1252(cursor.VarCharField(2)->GetString()).replace("; ", "\r\t    ");
-
-        Globals::FindAllMatches(highlight, text, s - 1, matches);
-        for (const RegExMatch& m : matches) {
-            CStyleRun blue = run(m.MatchStartB(), m.MatchLengthB());
+        highlight.find(lines, marks);
+        for (const ResultHighlight::Stretch& m : marks) {
+            const int from = offsets[size_t(m.first)], to = offsets[size_t(m.second)];
+            if (to <= from)
+                continue;
+            CStyleRun blue = run(s + from, to - from);
             blue.TextColor = Globals::colBlue;
             runs.append(blue);
-            platform::yield();
         }
 
         text += "\r\t";
@@ -175,7 +193,7 @@ SearchThread::Layout SearchThread::layoutResults(VCursor& cursor, RegEx& highlig
         if (bookName.compare(acronyms, Qt::CaseInsensitive) == 0)
             text += QByteArray("    [Acr\xF3nimos y Abreviaturas]");
         else
-            text += "    [" + toWindows1252(bookName) + "]";
+            text += "    [" + platform::toWindows1252BestFit(bookName) + "]";
         CStyleRun tag = run(t, int(text.size()) - t);
         tag.TextColor = Globals::colGreen;
         tag.Italic = true;
@@ -185,6 +203,13 @@ SearchThread::Layout SearchThread::layoutResults(VCursor& cursor, RegEx& highlig
     } while (++laidOut < maxDisplayed && cursor.NextRecord());
 
     runs.deOverlap();
+    if (runs.Count() > CStyleData::maxRuns) {
+        // More runs than the table holds: the text from the first run that does not fit on is
+        // plain.
+        const int from = runs.StyleRun[size_t(CStyleData::maxRuns - 1)].Start;
+        runs.StyleRun.resize(size_t(CStyleData::maxRuns - 1));
+        runs.append(run(from, int(text.size()) - from));
+    }
     return {text, runs.BinaryData()};
 }
 
@@ -200,32 +225,41 @@ void SearchThread::lookup()
     }
     win->MainFLD_SetAvoidClickWord(true);
     win->SearchArrowsManager(true);
-    win->writeStartup();
-
-    const std::vector<int> books = Globals::seldict2 ? Globals::seldict2->arr : std::vector<int>();
-    const Query q = makeQuery(term, win->kindOfSearchPOP_ListIndex(), books);
-    auto cursor = db->SqlSelect(q.sql);
-    const bool found = cursor && cursor->RecordCount() >= 1 && cursor->FirstRecord();
-    if (!found) {
-        if (win->MainFLD_HasText())
-            platform::beep();
-    } else {
-        win->setUndoDone(false);
-        win->RecentsBTN_Add(typed);
-        const int count = int(cursor->RecordCount());
-        if (count <= maxDisplayed)
-            win->setFound(count, 0);
-        else
-            win->setFound(maxDisplayed, count);
-        RegEx highlight(RegEx::Mode::Windows1252);
-        highlight.SearchPattern = fromWindows1252(q.highlight);
-        const Layout layout = layoutResults(*cursor, highlight);
-        win->MainFLD_SetStyledText(layout.text, layout.styleTable);
+    try {
+        win->writeStartup();
+        showResults(typed, term);
+        win->FindWordFLD_SelectAll();
+    } catch (const std::exception& e) {
+        // The lookup ends here, as after any other; the results stay as they were.
+        platform::console(QStringLiteral("The lookup of \"") + term +
+                          QStringLiteral("\" failed: ") + QString::fromUtf8(e.what()));
+        platform::beep();
     }
-
-    win->FindWordFLD_SelectAll();
     win->MainFLD_SetAvoidClickWord(false);
     win->SearchArrowsManager(false);
     if (win->NuovaRicerca())
         win->RecentsBTN_Clear();
+}
+
+void SearchThread::showResults(const QString& typed, const QString& term)
+{
+    const std::vector<int> books = Globals::seldict2 ? Globals::seldict2->arr : std::vector<int>();
+    const Query q = makeQuery(term, win->kindOfSearchPOP_ListIndex(), books);
+    auto cursor = q.sql.isEmpty() ? nullptr : db->SqlSelect(q.sql);
+    const bool found = cursor && cursor->RecordCount() >= 1 && cursor->FirstRecord();
+    if (!found) {
+        if (win->MainFLD_HasText())
+            platform::beep();
+        return;
+    }
+    win->setUndoDone(false);
+    win->RecentsBTN_Add(typed);
+    const int count = int(cursor->RecordCount());
+    if (count <= maxDisplayed)
+        win->setFound(count, 0);
+    else
+        win->setFound(maxDisplayed, count);
+    const std::unique_ptr<ResultHighlight> highlight = makeHighlight(q);
+    const Layout layout = layoutResults(*cursor, *highlight);
+    win->MainFLD_SetStyledText(layout.text, layout.styleTable);
 }

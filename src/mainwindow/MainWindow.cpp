@@ -378,18 +378,9 @@ void MainWindow::Open()
 
 void MainWindow::openDatabase(const FolderItem& file)
 {
-    if (!file.exists()) {
-        database_ = std::make_unique<EIdb>(file);
-        return;
-    }
-    database_ = std::make_unique<EIdb>();
-    if (database_->Open(file.path()))
-        return;
-    // A database file the engine cannot open is kept aside, and a new one is made in its place;
-    // the import fills it again from the dictionary files.
-    database_.reset();
-    App::setAside(file);
-    database_ = std::make_unique<EIdb>(file);
+    // A file that is damaged or not ours is set aside and made anew; the import fills it again
+    // from the dictionary files. Any other failure leaves it as it is and stops the set-up.
+    database_ = EIdb::openOrCreate(file);
 }
 
 bool MainWindow::CancelClose()

@@ -11,7 +11,144 @@ constexpr char16_t kHigh[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
+// Best fits of characters the set lacks and whose compatibility decomposition does not give
+// characters of the set; "" vanishes.
+struct Fit {
+    char32_t from;
+    const char* to; // Windows-1252 bytes
+};
+constexpr Fit kFits[] = {
+    // hyphens, dashes, the minus sign
+    {0x2010, "-"}, {0x2011, "-"}, {0x2012, "-"}, {0x2015, "\x97"}, {0x2043, "-"}, {0x2212, "-"},
+    {0x02D7, "-"}, {0xFE58, "-"}, {0xFE63, "-"}, {0xFF0D, "-"}, {0x2E3A, "\x97"}, {0x2E3B, "\x97"},
+    // quotes and primes
+    {0x201B, "\x91"}, {0x201F, "\x93"}, {0x2032, "'"}, {0x2033, "\""}, {0x2035, "`"},
+    {0x2036, "\""}, {0x02B9, "'"}, {0x02BA, "\""}, {0x02BB, "\x91"}, {0x02BC, "\x92"},
+    {0x02BD, "\x91"}, {0x275B, "\x91"}, {0x275C, "\x92"}, {0x275D, "\x93"}, {0x275E, "\x94"},
+    {0x2E42, "\x84"}, {0x301D, "\x93"}, {0x301E, "\x94"}, {0xFF02, "\""}, {0xFF07, "'"},
+    // spaces: the non-breaking ones as the no-break space
+    {0x2007, "\xA0"}, {0x202F, "\xA0"}, {0x2060, ""}, {0x200B, ""}, {0x200C, ""}, {0x200D, ""},
+    {0xFEFF, ""}, {0x1680, " "}, {0x2028, " "}, {0x2029, " "}, {0x3000, " "},
+    // letters without a decomposition
+    {0x0110, "D"}, {0x0111, "d"}, {0x0126, "H"}, {0x0127, "h"}, {0x0131, "i"}, {0x0138, "k"},
+    {0x0141, "L"}, {0x0142, "l"}, {0x0166, "T"}, {0x0167, "t"}, {0x0180, "b"}, {0x0197, "I"},
+    {0x01B5, "Z"}, {0x01B6, "z"}, {0x0237, "j"}, {0x0250, "a"}, {0x0251, "a"}, {0x0259, "e"},
+    {0x0261, "g"}, {0x0268, "i"}, {0x1E9E, "SS"},
+    // punctuation
+    {0x2024, "."}, {0x2027, "\xB7"}, {0x2044, "/"}, {0x2215, "/"}, {0x2217, "*"}, {0x2219, "\xB7"},
+    {0x22C5, "\xB7"}, {0x2223, "|"}, {0x2236, ":"}, {0x223C, "~"}, {0x2264, "<="}, {0x2265, ">="},
+    {0x2260, "!="}, {0x2190, "<-"}, {0x2192, "->"}, {0x2194, "<->"},
+};
+
+const char* tableFit(char32_t c)
+{
+    for (const Fit& f : kFits)
+        if (f.from == c)
+            return f.to;
+    return nullptr;
+}
+
+bool inSet(QChar c)
+{
+    return toWindows1252(c) != '?' || c == QLatin1Char('?');
+}
+
+bool isMark(QChar::Category c)
+{
+    return c == QChar::Mark_NonSpacing || c == QChar::Mark_SpacingCombining ||
+           c == QChar::Mark_Enclosing;
+}
+
+// The best fit of one unit: a character (one QChar or a surrogate pair) with the combining marks
+// that follow it. False when nothing fits.
+bool bestFit(const QString& unit, QByteArray& out)
+{
+    if (unit.size() == 1 && inSet(unit.at(0))) {
+        out += toWindows1252(unit.at(0));
+        return true;
+    }
+    const QString composed = unit.normalized(QString::NormalizationForm_C);
+    if (composed.size() == 1 && inSet(composed.at(0))) {
+        out += toWindows1252(composed.at(0));
+        return true;
+    }
+    const char32_t first = composed.at(0).isHighSurrogate() && composed.size() > 1
+                               ? QChar::surrogateToUcs4(composed.at(0), composed.at(1))
+                               : composed.at(0).unicode();
+    if (const char* fit = tableFit(first)) {
+        out += fit;
+        return true;
+    }
+    // The compatibility decomposition without its marks: ligatures spelt out, letters with
+    // marks as their plain base, the typographic spaces as a space.
+    const QString parts = unit.normalized(QString::NormalizationForm_KD);
+    QByteArray fitted;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QChar c = parts.at(i);
+        char32_t cp = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < parts.size() && parts.at(i + 1).isLowSurrogate())
+            cp = QChar::surrogateToUcs4(c, parts.at(++i));
+        if (isMark(QChar::category(cp)))
+            continue;
+        if (cp <= 0xFFFF && inSet(QChar(char16_t(cp))))
+            fitted += toWindows1252(QChar(char16_t(cp)));
+        else if (const char* fit = tableFit(cp))
+            fitted += fit;
+        else
+            return false;
+    }
+    if (fitted.isEmpty())
+        return false;
+    out += fitted;
+    return true;
+}
+
 } // namespace
+
+QByteArray toWindows1252BestFit(const QString& text, std::vector<int>* offsets)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    if (offsets)
+        offsets->assign(size_t(text.size()) + 1, 0);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        // The unit: a character and the combining marks after it.
+        qsizetype end = i + 1;
+        if (text.at(i).isHighSurrogate() && end < text.size() && text.at(end).isLowSurrogate())
+            ++end;
+        const bool plain = text.at(i).unicode() < 0x80;
+        while (end < text.size()) {
+            char32_t cp = text.at(end).unicode();
+            qsizetype len = 1;
+            if (text.at(end).isHighSurrogate() && end + 1 < text.size() &&
+                text.at(end + 1).isLowSurrogate()) {
+                cp = QChar::surrogateToUcs4(text.at(end), text.at(end + 1));
+                len = 2;
+            }
+            if (!isMark(QChar::category(cp)))
+                break;
+            end += len;
+        }
+        const int start = int(out.size());
+        if (plain && end == i + 1) {
+            out += char(text.at(i).unicode());
+        } else {
+            const QString unit = text.mid(i, end - i);
+            if (!bestFit(unit, out) && !isMark(QChar::category(unit.at(0).unicode())))
+                out += '?'; // a mark with no letter before it vanishes
+        }
+        if (offsets) {
+            (*offsets)[size_t(i)] = start;
+            for (qsizetype k = i + 1; k < end; ++k)
+                (*offsets)[size_t(k)] = int(out.size());
+        }
+        i = end;
+    }
+    if (offsets)
+        (*offsets)[size_t(text.size())] = int(out.size());
+    return out;
+}
 
 QByteArray toUtf8(const QString& text)
 {

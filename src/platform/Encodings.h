@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +22,17 @@ QString fromUtf8(const QByteArray& bytes);
 QByteArray toWindows1252(const QString& text);
 QString fromWindows1252(const QByteArray& bytes);
 char toWindows1252(QChar c); // '?' when the set lacks c
+
+// Windows-1252 for showing text: a character the set lacks gets its best fit where one exists
+// (Unicode hyphens, dashes and the minus sign as "-", quotes and primes as the set's quotes,
+// the other spaces as a space or, for the non-breaking ones, the no-break space, ligatures
+// spelt out, a letter with marks the set lacks as the set's letter or its plain base, a
+// combining mark joined to the letter before it), zero-width characters vanish, and "?" stands
+// only where nothing fits. With offsets, offsets->at(i) is the byte where the character at
+// text index i begins in the result, for i from 0 to text.size(); an index inside a unit that
+// converts as a whole (a surrogate pair, a letter with its combining marks) gives that unit's
+// end, so that [offsets[s], offsets[e]) covers every unit the stretch [s, e) touches.
+QByteArray toWindows1252BestFit(const QString& text, std::vector<int>* offsets = nullptr);
 QChar fromWindows1252(char byte);
 
 QByteArray encode(const QString& text, TextEncoding encoding);

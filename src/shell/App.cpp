@@ -3,6 +3,7 @@
 #include "core/AppTypeConst.h"
 #include "core/Globals.h"
 #include "core/QuorvelPrefs.h"
+#include "engine/BuildDB.h"
 #include "engine/CheckPlugins.h"
 #include "engine/MainWindowLink.h"
 #include "platform/Exceptions.h"
@@ -99,8 +100,8 @@ bool App::startUp()
         return true; // the event loop finishes the quit
     bindMenuHandlers();
     if (!prefsPtr) {
-        platform::console(QStringLiteral("The preferences could not be opened; the application stops."));
-        return false;
+        stopStart(QStringLiteral("The preferences could not be opened."));
+        return true; // the event loop finishes the quit
     }
     if (hooks.mainWindow)
         if (MainWindowLink* main = hooks.mainWindow())
@@ -167,8 +168,14 @@ void App::openSteps()
     if (!theSpeechPtr->Available())
         theSpeechPtr.reset();
 
-    // 9-13: the data folder and the preferences store.
-    makeDataFolder();
+    // 9-13: the data folder and the preferences store; without the data folder the application
+    // has nowhere to keep its database.
+    try {
+        makeDataFolder();
+    } catch (const IOException& e) {
+        stopStart(e.Message);
+        return;
+    }
     openPreferences();
     if (preferencesReset_)
         tellPreferencesReset();
@@ -185,7 +192,15 @@ void App::openSteps()
     // 15: the main window, with its whole set-up.
     if (!hooks.mainWindow)
         throw NilObjectException(QStringLiteral("no main window"));
-    MainWindowLink* main = hooks.mainWindow();
+    // A window that cannot set itself up (its database cannot be opened or made) leaves the
+    // application nothing to show: the user is told what failed and where, and it quits.
+    MainWindowLink* main = nullptr;
+    try {
+        main = hooks.mainWindow();
+    } catch (const std::exception& e) {
+        stopStart(QString::fromUtf8(e.what()));
+        return;
+    }
     if (!main)
         throw NilObjectException(QStringLiteral("no main window"));
 
@@ -291,6 +306,8 @@ void App::makeDataFolder()
     }
     EIFolder = quorvel.child(AppTypePtr->DictTypeE + QStringLiteral(" Dict"));
     makeFolder(EIFolder);
+    if (!EIFolder.isFolder())
+        throw IOException(QStringLiteral("The data folder could not be made."));
 }
 
 void App::openPreferences()
@@ -319,6 +336,19 @@ void App::tellPreferencesReset()
     showMessageBox(QStringLiteral("Your preferences were reset."), informative, 1, QString());
 }
 
+void App::stopStart(const QString& what)
+{
+    platform::console(QStringLiteral("The application cannot start: ") + what + QStringLiteral(" (") +
+                      EIFolder.path() + QStringLiteral(")"));
+    startFailed_ = true;
+    showMessageBox(AppType().addAppName(QStringLiteral("Sorry, %a cannot start.")),
+                   what + QStringLiteral("\n\nIn the folder \"") + EIFolder.path() +
+                       QStringLiteral("\". Please check that the folder can be written and that "
+                                      "the disk has room, then open the application again."),
+                   0, QStringLiteral("Quit"));
+    quit();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Shut-down
 
@@ -332,6 +362,11 @@ void App::quit()
 
 void App::doQuit()
 {
+    // The scan and the imports end first: each import rolls its transaction back, so the
+    // database keeps the state from before it and the next start imports the file again.
+    if (scan_)
+        scan_->Kill();
+    BuildDB::killAll();
     for (QWidget* w : platform::windowsFrontToBack())
         w->close();
     try {
@@ -349,17 +384,20 @@ void App::doQuit()
 
 void App::Close()
 {
-    if (Globals::quitProgram)
-        return;
-    if (prefsPtr) {
-        // A preferences file the user may not write is left untouched.
+    // Quitting because no dictionary is installed, or because the start failed, stores nothing:
+    // the store, which would write its unwritten values when released, forgets them.
+    if (Globals::quitProgram || startFailed_) {
+        if (prefsPtr)
+            prefsPtr->discardChanges();
+        if (Globals::quitProgram)
+            return;
+    } else if (prefsPtr) {
+        // A preferences file the user may not write is left untouched (the store would write
+        // itself when released, and on this system a file without write permission can still be
+        // replaced).
         const FolderItem file = EIFolder.child(QLatin1String(kPreferences));
         if (file.exists() && file.locked()) {
-            // The store would write itself when released, and on this system a file without
-            // write permission can still be replaced; so the store is kept, unwritten, until the
-            // process ends.
-            static auto* kept = new std::vector<QuorvelPrefs*>;
-            kept->push_back(prefsPtr.release());
+            prefsPtr->discardChanges();
         } else {
             prefsPtr->setValue(QStringLiteral("selectedDictionaries"), Globals::seldict2);
             prefsPtr->writeToFile();

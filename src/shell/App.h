@@ -61,8 +61,9 @@ public:
 
     // Start-up after the file types are registered: the Open handler, then (unless the
     // application is quitting already, as when the engine did not start) the binding of the
-    // menu handlers and the main window. The event loop runs next. False when the application
-    // cannot go on at all (it has no preferences store): then it ends without an event loop.
+    // menu handlers and the main window. The event loop runs next. A start that cannot go on
+    // (no data folder, no preferences store, a main window that cannot set itself up) tells the
+    // user in a stop alert and quits through the event loop. Returns true.
     bool startUp();
 
     // Properties.
@@ -129,6 +130,9 @@ private:
     void makeDataFolder();
     void openPreferences();
     void tellPreferencesReset();
+    // The start cannot go on: a stop alert tells what failed and the data folder's path, and
+    // the application quits, storing nothing.
+    void stopStart(const QString& what);
     void doQuit();
     QPixmap picture(QPixmap& kept, bool& loaded, int number);
 
@@ -137,6 +141,7 @@ private:
     bool engineStarted_ = false;
     bool quitRequested_ = false;
     bool quitDone_ = false;
+    bool startFailed_ = false;
     QStringList setAsideNames_; // paths of what this start set aside, for the note to the user
     bool preferencesReset_ = false;
     QPixmap appIconMask_, appIcon_, splash_;

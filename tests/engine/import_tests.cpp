@@ -267,6 +267,202 @@ TEST_F(Import, TheSheetCountsItsTasksAndClosesAfterTheLast)
     waitForImports();
 }
 
+TEST_F(Import, ABookIsItsFilesExactName)
+{
+    // Names that differ only in case or accents are books of their own, at the scan, at the
+    // date check and at the removal.
+    writeDictionary("Cafe.tsv", "coffee\tcafé\n");
+    runScan();
+    restart();
+    writeDictionary("Café.tsv", "tea\tté\nmilk\tleche\n", 120);
+    runScan();
+    EXPECT_EQ(books(), (QStringList{"Cafe: Cafe 1", "Café: Café 2"}));
+
+    writeDictionary("foo.tsv", "one\tuno\n");
+    writeDictionary("Foo.tsv", "two\tdos\nthree\ttres\n");
+    restart();
+    runScan();
+    EXPECT_EQ(books().size(), 4);
+    EXPECT_TRUE(books().contains("foo: foo 1"));
+    EXPECT_TRUE(books().contains("Foo: Foo 2"));
+
+    // Nothing changed: nothing is imported again.
+    restart();
+    EXPECT_EQ(scanWatchingTheSheet(), QStringList{});
+
+    // The file of one of a pair goes: only its book goes.
+    QFile::remove(folder + "/Café.tsv");
+    QFile::remove(folder + "/Foo.tsv");
+    restart();
+    runScan();
+    EXPECT_EQ(books(), (QStringList{"Cafe: Cafe 1", "foo: foo 1"}));
+}
+
+TEST_F(Import, HiddenFilesAndBlankNamesAreLeftOut)
+{
+    writeDictionary(".hidden.tsv", "secret\tsecreto\n");
+    writeDictionary(".tsv", "nothing\tnada\n");
+    writeDictionary("  .tsv", "blank\tvacío\n");
+    writeDictionary("Shown.tsv", "word\tpalabra\n");
+    runScan();
+    EXPECT_EQ(books(), QStringList{"Shown: Shown 1"});
+    for (const char* name : {"/.hidden.tsv", "/.tsv", "/  .tsv"})
+        EXPECT_EQ(console.filter(folder + name).size(), 1) << name << "\n" << console.join('\n').toStdString();
+}
+
+TEST_F(Import, TheSniffTestReadsAtMostALineOfEachLine)
+{
+    const QString key = EIdb::structureKey();
+    QByteArray endless = "word\t";
+    endless += QByteArray(8 * 1024 * 1024, 'x'); // no line end at all
+    const QByteArray longEntry =
+        QByteArray(100, 'h') + "\t" + QByteArray(250, 't') + "\t" + QByteArray(200, 'x') + "\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int entries;            // -1: no book
+        const char* consoleHas; // a line naming the file holds it, or none
+    } cases[] = {
+        {"endless.tsv", endless, -1, "longer"},
+        {"endless second line.tsv", "a\tb\n" + endless, -1, "line 2"},
+        // An enciphered first entry is judged by what it decodes to.
+        {"long enciphered entry.tsv", encipher(longEntry + "x\ty\n", key), 2, nullptr},
+        {"too long enciphered.tsv", encipher("w\t" + QByteArray(700, 't') + "\n", key), -1, "longer"},
+        {"too long plain.tsv", "w\t" + QByteArray(700, 't') + "\n", -1, "longer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.clear();
+        importFile(c.name, c.bytes);
+        if (c.entries < 0)
+            EXPECT_EQ(bookId(c.name), 0);
+        else
+            EXPECT_EQ(entries(c.name).size(), c.entries);
+        if (c.consoleHas) {
+            const QStringList lines = console.filter(folder + "/" + c.name);
+            ASSERT_EQ(lines.size(), 1) << console.join('\n').toStdString();
+            EXPECT_TRUE(lines[0].contains(c.consoleHas)) << lines[0].toStdString();
+        } else {
+            EXPECT_TRUE(console.isEmpty()) << console.join('\n').toStdString();
+        }
+    }
+}
+
+QByteArray numberedLines(const char* word, int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += word + QByteArray::number(i) + "\tpalabra " + QByteArray::number(i) + "\n";
+    return out;
+}
+
+TEST_F(Import, TheSheetCountsTheEntriesOfTheRunningImports)
+{
+    const QString file = writeDictionary("Big.tsv", numberedLines("word", 20000));
+    new BuildDB(win.get(), FolderItem(file), true);
+    // The import commits only at its end; the count line counts what it has added so far.
+    ASSERT_TRUE(testsupport::runUntil([&] { return BuildDB::pendingEntries() >= 1000; }, 60000));
+    BuildDBWD* sheet = SharedWindow<BuildDBWD>::instanceIfOpen();
+    ASSERT_NE(sheet, nullptr);
+    sheet->UpdateRecordsTIMER_Action();
+    const int shown = sheet->NRecordsTEXT->text().section(' ', 0, 0).toInt();
+    EXPECT_GE(shown, 1000);
+    EXPECT_EQ(entryCount(), 0); // nothing committed yet
+    waitForImports();
+    EXPECT_EQ(BuildDB::pendingEntries(), 0);
+    EXPECT_EQ(entryCount(), 20000);
+}
+
+TEST_F(Import, AFileThatChangesWhileItIsReadIsReadAgain)
+{
+    // Rewritten once in the middle of its import, with its modification date kept (cp -p):
+    // the book holds the new file only.
+    const QString file = writeDictionary("Moving.tsv", numberedLines("old", 20000));
+    const QDateTime modified = QFileInfo(file).lastModified();
+    new BuildDB(win.get(), FolderItem(file), false);
+    ASSERT_TRUE(testsupport::runUntil([&] { return BuildDB::pendingEntries() >= 1000; }, 60000));
+    testsupport::writeFile(file, numberedLines("new", 300));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
+    waitForImports();
+    const QStringList got = entries("Moving.tsv");
+    EXPECT_EQ(got.size(), 300);
+    EXPECT_TRUE(got.filter("old").isEmpty());
+    EXPECT_EQ(console.filter("changed while it was read").size(), 1) << console.join('\n').toStdString();
+
+    // A file that changes at every attempt is left for the next start.
+    console.clear();
+    const QString restless = writeDictionary("Restless.tsv", numberedLines("word", 20000));
+    new BuildDB(win.get(), FolderItem(restless), false);
+    bool touched = false;
+    ASSERT_TRUE(testsupport::runUntil(
+        [&] {
+            if (BuildDB::pendingEntries() == 0)
+                touched = false;
+            else if (BuildDB::pendingEntries() >= 1000 && !touched) {
+                QFile f(restless);
+                f.open(QIODevice::Append);
+                f.write("more\tmás\n");
+                touched = true;
+            }
+            return BuildDB::running() == 0;
+        },
+        120000));
+    waitForImports();
+    EXPECT_EQ(bookId("Restless.tsv"), 0);
+    EXPECT_EQ(console.filter("not imported: it changed while it was read").size(), 1)
+        << console.join('\n').toStdString();
+}
+
+TEST_F(Import, AnImportThatFailsForAnIOErrorIsToldOnce)
+{
+    // A dictionary file whose reads fail: the process's own memory file, read at an address
+    // where nothing is mapped.
+    const QString broken = folder + "/Unreadable.tsv";
+    ASSERT_TRUE(QFile::link("/proc/self/mem", broken));
+    writeDictionary("Fine.tsv", "word\tpalabra\n");
+    runScan();
+    ASSERT_TRUE(testsupport::runUntil([&] { return !app.messages.isEmpty(); }, 5000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(app.messages.size(), 1);
+    const QStringList parts = app.messages[0].split('|');
+    EXPECT_TRUE(parts[1].contains("\"Unreadable\": the file could not be read")) << parts[1].toStdString();
+    EXPECT_EQ(parts[2], "1"); // a note
+    EXPECT_EQ(books(), QStringList{"Fine: Fine 1"});
+    EXPECT_EQ(app.quits, 0);
+}
+
+TEST_F(Import, AnImportThatRunsOutOfSpaceIsToldOnceAndLeavesNoBook)
+{
+    // A folder on a file system of 1 MB (root may mount one here; elsewhere the test is skipped).
+    const QString small = dir.path() + "/small";
+    QDir().mkpath(small);
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", small}) != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute("umount", {path}); }
+    } unmount{small};
+    {
+        auto smallDb = std::make_unique<EIdb>(FolderItem(small + "/dictionary_02.vdb"));
+        TestWindow smallWin(smallDb.get());
+        const QString file = writeDictionary("Huge.tsv", numberedLines("a rather long headword ", 40000));
+        new BuildDB(&smallWin, FolderItem(file), true);
+        ASSERT_TRUE(testsupport::runUntil([&] { return !app.messages.isEmpty(); }, 120000));
+        ASSERT_EQ(app.messages.size(), 1);
+        EXPECT_TRUE(app.messages[0].contains("\"Huge\": the disk is full")) << app.messages[0].toStdString();
+        auto c = smallDb->SqlSelect("SELECT COUNT(*) FROM books");
+        ASSERT_TRUE(c && c->FirstRecord());
+        EXPECT_EQ(c->ULongField(1)->Value(), 0u);
+        testsupport::runUntil(
+            [&] { return !SharedWindow<BuildDBWD>::instanceIfOpen() && !smallWin.theSearchTHREAD.isRunning(); },
+            5000);
+    }
+}
+
 // ---- An import killed in the middle ----------------------------------------------------------
 
 // The child: imports the file named by QUORVEL_KILL_CHILD_FILE into the database in the folder

@@ -293,6 +293,121 @@ TEST_F(Lookup, AStartDuringALookupRunsTheNewestTermAfterIt)
     EXPECT_EQ(headwords(*win), QStringList{"banana"});
 }
 
+// The words of the headword lines marked blue, as "headword: marked text, ...".
+QStringList blueInHeadwords(const TestWindow& w)
+{
+    QStringList out;
+    const CStyleData runs = CStyleData::fromBinaryData(w.styleTable, int(w.resultText.size()));
+    const QString text = platform::fromWindows1252(w.resultText);
+    for (const CStyleRun& r : runs.StyleRun) {
+        if (r.TextColor != QColor(0, 0, 255) || !r.Bold)
+            continue;
+        const int lineStart = int(text.lastIndexOf('\r', r.Start)) + 1;
+        const int lineEnd = int(text.indexOf('\r', r.Start));
+        out << text.mid(lineStart, lineEnd - lineStart).trimmed() + ": " + text.mid(r.Start, r.Length);
+    }
+    return out;
+}
+
+TEST_F(Lookup, TheHighlightMarksWhatTheDatabaseMatched)
+{
+    importFile("Words.tsv", "œuvre\twork\nfoo_bar\tthing\nStraße\tstreet\n");
+    const struct {
+        Kind kind;
+        const char* term;
+        QStringList blue;
+    } cases[] = {
+        {Begin, "oeuvre", {"œuvre: œuvre"}},
+        {Begin, "oeu", {"œuvre: œu"}},
+        {Begin, "bar", {"foo_bar: bar"}},
+        {Equal, "bar", {"foo_bar: bar"}},
+        {Begin, "strasse", {"Straße: Straße"}},
+        {Contain, "oo_b", {"foo_bar: oo_b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        win->resultText.clear();
+        win->styleTable.clear();
+        ASSERT_TRUE(win->lookUp(QString::fromUtf8(c.term), c.kind));
+        EXPECT_EQ(blueInHeadwords(*win), c.blue);
+    }
+}
+
+TEST_F(Lookup, CharactersOutsideTheResultSetShowAsTheirBestFit)
+{
+    importFile("Words.tsv", "apple\u2010tree\tmanzano\u2009\u2014\u00A0\u201Bx\u201F \u2212 1\n"
+                            "snow\u2603man\tmonigote\npear\t\uFB01g \uFB02ower; cafe\u0301\n");
+    ASSERT_TRUE(win->lookUp("apple", Begin));
+    EXPECT_TRUE(win->resultText.contains("  apple-tree\r\t    manzano \x97\xA0\x91x\x93 - 1\r"))
+        << win->resultText.toStdString();
+    ASSERT_TRUE(win->lookUp("snow", Begin));
+    EXPECT_TRUE(win->resultText.contains("  snow?man\r")); // nothing fits a snowman
+    // Ligatures spelt out, a combining accent joined to its letter; the marks still fit.
+    ASSERT_TRUE(win->lookUp("pear", Begin));
+    EXPECT_TRUE(win->resultText.contains("  pear\r\t    fig flower\r\t    caf\xE9\r")) << win->resultText.toStdString();
+    // The highlight covers the letter with its accent.
+    ASSERT_TRUE(win->lookUp("cafe", Begin));
+    QStringList blue;
+    for (const CStyleRun& r : CStyleData::fromBinaryData(win->styleTable, int(win->resultText.size())).StyleRun)
+        if (r.TextColor == QColor(0, 0, 255))
+            blue << platform::fromWindows1252(win->resultText.mid(r.Start, r.Length));
+    EXPECT_EQ(blue, QStringList{QString::fromUtf8("café")});
+    // The database keeps the text as it was.
+    EXPECT_EQ(entries("Words.tsv").first(), QString::fromUtf8("apple\u2010tree|manzano\u2009\u2014\u00A0\u201Bx\u201F \u2212 1|"));
+}
+
+TEST_F(Lookup, EveryLookupEndsCleanly)
+{
+    importFile("Fruits.tsv", fruits);
+    platform::resetBeepCount();
+
+    // The separator row of the kind of search looks up as "begin with".
+    ASSERT_TRUE(win->lookUp("apple", 1));
+    EXPECT_EQ(headwords(*win), (QStringList{"apple", "apple tree", "crab apple"}));
+
+    // A "contain" term longer than any text field holds finds nothing, without an expression.
+    console.clear();
+    const QByteArray shown = win->resultText;
+    ASSERT_TRUE(win->lookUp(QString(2000, 'a'), Contain));
+    EXPECT_EQ(platform::beepCount(), 1);
+    EXPECT_EQ(win->resultText, shown);
+    EXPECT_TRUE(console.isEmpty()) << console.join('\n').toStdString();
+    // One that a field can hold is looked up as any other.
+    ASSERT_TRUE(win->lookUp(QString(612, 'a'), Contain));
+    EXPECT_EQ(platform::beepCount(), 2);
+    EXPECT_TRUE(console.isEmpty()) << console.join('\n').toStdString();
+
+    // A failure inside the lookup (here the database is closed under it) ends it with the busy
+    // indicator off, word clicks enabled, a beep and a console line.
+    db->Close();
+    ASSERT_TRUE(win->lookUp("apple", Begin));
+    EXPECT_FALSE(win->arrowsShown);
+    EXPECT_FALSE(win->avoidClickWord);
+    EXPECT_EQ(platform::beepCount(), 3);
+    EXPECT_EQ(console.filter("apple").size(), 1) << console.join('\n').toStdString();
+    ASSERT_TRUE(db->Open(dbPath()));
+    ASSERT_TRUE(win->lookUp("banana", Begin));
+    EXPECT_EQ(headwords(*win), QStringList{"banana"});
+}
+
+TEST_F(Lookup, MoreRunsThanTheStyleTableHoldsLeaveThePlainTail)
+{
+    // 120 records, each with some 350 one-letter matches: more runs than a table holds.
+    QByteArray many = "b\tc\nd\te\n"; // short first lines, for the sniff test
+    for (int i = 0; i < 130; ++i)
+        many += QByteArray(99, 'a') + QByteArray::number(i % 10) + "\t" + QByteArray(255, 'a') + "\n";
+    importFile("Many.tsv", many);
+    ASSERT_TRUE(win->lookUp("a", Contain));
+    EXPECT_EQ(win->foundReally, 130);
+    const CStyleData runs = CStyleData::fromBinaryData(win->styleTable, int(win->resultText.size()));
+    ASSERT_EQ(runs.Count(), CStyleData::maxRuns);
+    const CStyleRun& last = runs.StyleRun.back();
+    EXPECT_LT(last.Start, win->resultText.size());
+    EXPECT_FALSE(last.Bold);
+    EXPECT_EQ(last.TextColor, QColor(0, 0, 0));
+    EXPECT_EQ(headwords(*win).size(), 120);
+}
+
 TEST(SearchQuery, EscapingFoldingAndTheQueryText)
 {
     EXPECT_EQ(SearchThread::escapeString("o'clock"), "o\\'clock");
@@ -316,7 +431,9 @@ TEST(SearchQuery, EscapingFoldingAndTheQueryText)
               head + "(d.searchInVisible='o\\'clock') ORDER BY d.myBook, d.original");
     EXPECT_EQ(SearchThread::makeQuery("c++", Begin, {}).sql,
               head + "(LEFT(d.searchIn,0)='c\\+\\+') ORDER BY d.myBook, d.original");
-    EXPECT_EQ(SearchThread::makeQuery("x", 1, {}).sql, head + " ORDER BY d.myBook, d.original");
+    // The separator row counts as "begin with".
+    EXPECT_EQ(SearchThread::makeQuery("x", 1, {}).sql,
+              head + "(LEFT(d.searchIn,0)='x') ORDER BY d.myBook, d.original");
 }
 
 } // namespace

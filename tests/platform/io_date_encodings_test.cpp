@@ -92,6 +92,35 @@ TEST(EncodingsTest, EveryByteIsOneCharacterAndComesBack)
     EXPECT_EQ(platform::decode(all, platform::TextEncoding::Windows1252), text);
 }
 
+TEST(EncodingsTest, BestFitForShowingText)
+{
+    const struct {
+        const char* utf8;
+        QByteArray shown;
+    } cases[] = {
+        {"apple\u2010tree", "apple-tree"},
+        {"\u2011\u2012\u2015\u2212", "--\x97-"},
+        {"\u201B\u201F\u2032\u2033", "\x91\x93'\""},
+        {"a\u2009b\u202Fc\u3000d", "a b\xA0" "c d"},
+        {"\uFB01\uFB02\uFB03", "fiflffi"},
+        {"\u0141\u00F3d\u017A \u0101", "L\xF3" "dz a"},
+        {"cafe\u0301 nin\u0303o", "caf\xE9 ni\xF1o"},
+        {"zero\u200Bwidth", "zerowidth"},
+        {"snow\u2603man \U0001F600", "snow?man ?"},
+        {"plain text \xC3\xA9\xE2\x82\xAC", "plain text \xE9\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(platform::toWindows1252BestFit(QString::fromUtf8(c.utf8)), c.shown);
+    }
+
+    // Offsets: each character's first byte; inside a unit converted whole, the unit's end.
+    std::vector<int> offsets;
+    const QString text = QString::fromUtf8("\uFB01e\u0301\U0001F600x");
+    EXPECT_EQ(platform::toWindows1252BestFit(text, &offsets), QByteArray("fi\xE9?x"));
+    EXPECT_EQ(offsets, (std::vector<int>{0, 2, 3, 3, 4, 4, 5}));
+}
+
 TEST(EncodingsTest, Utf8)
 {
     EXPECT_EQ(platform::toUtf8(QString::fromUtf8("año")), QByteArray("a\xc3\xb1o"));

@@ -76,6 +76,31 @@ TEST_F(TextStreamTest, Utf8AndInvalidBytes)
     EXPECT_TRUE(in->eof());
 }
 
+TEST_F(TextStreamTest, ABoundedReadHoldsNoMoreThanItsLimit)
+{
+    // A line far longer than the limit, across many read buffers, then two short lines.
+    testsupport::writeFile(file.path(), "short\r\n" + QByteArray(3 * 1024 * 1024, 'x') + "\rnext\nlast");
+    auto in = TextInputStream::open(file);
+    bool cut = true;
+    EXPECT_EQ(in->readLineBytes(16, cut), "short");
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(in->readLineBytes(16, cut), QByteArray(16, 'x'));
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(in->readLineBytes(4, cut), "next"); // exactly the limit is not cut
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(in->readLineBytes(16, cut), "last");
+    EXPECT_FALSE(cut);
+    EXPECT_TRUE(in->eof());
+}
+
+TEST_F(TextStreamTest, AReadThatFailsRaises)
+{
+    // The process's own memory, read where nothing is mapped, fails with an I/O error: it is not
+    // taken for an empty file.
+    auto in = TextInputStream::open(FolderItem("/proc/self/mem"));
+    EXPECT_THROW(in->readLineBytes(), IOException);
+}
+
 TEST_F(TextStreamTest, OutputCreatesAndAppends)
 {
     {

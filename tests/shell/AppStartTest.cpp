@@ -4,10 +4,13 @@
 // start failure, files set aside, a locked preferences file and the quit after the
 // no-dictionaries note.
 #include "common/TestSupport.h"
+#include "core/AppTypeConst.h"
 #include "core/Globals.h"
 #include "core/QuorvelPrefs.h"
 #include "engine/BuildDB.h"
+#include "engine/BuildDBWD.h"
 #include "engine/CheckPlugins.h"
+#include "engine/EIdb.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/FolderItem.h"
 #include "platform/ScriptedDialogPresenter.h"
@@ -16,6 +19,7 @@
 #include "platform/SpeechEngine.h"
 #include "platform/SpeechMBS.h"
 #include "platform/VoiceMBS.h"
+#include "platform/db/VCursor.h"
 #include "platform/db/VDataBase.h"
 #include "shell/App.h"
 #include "shell/EISplashScreenWD.h"
@@ -114,7 +118,7 @@ protected:
     {
         QStringList names;
         for (const FolderItem& item : folder.children())
-            if (item.name().contains(" (set aside "))
+            if (item.name().contains(" (set aside"))
                 names << item.name();
         return names;
     }
@@ -385,6 +389,156 @@ TEST_F(AppStartTest, TheQuitAfterTheNoDictionariesNoteStoresNothing)
     EXPECT_TRUE(Globals::quitProgram);
     EXPECT_FALSE(preferencesFile().exists());
     EXPECT_TRUE(VDataBase::IsStarted());
+    // Nor when the application object is gone: the store does not write itself either.
+    stop();
+    EXPECT_FALSE(preferencesFile().exists());
+    Globals::quitProgram = false;
+}
+
+TEST_F(AppStartTest, AStartThatCannotGoOnTellsWhatFailedAndWhereThenQuits)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        const char* failed; // in the alert's informative text
+    };
+    const Case cases[] = {
+        // Root may write anywhere, but not below a regular file.
+        {"a data folder that cannot be made",
+         [this] {
+             writeFile(config.filePath("file"), "not a folder");
+             qputenv("XDG_CONFIG_HOME", config.filePath("file/config").toUtf8());
+         },
+         "The data folder could not be made."},
+        // A valid database that SQLite cannot open: its write-ahead log cannot be made, since a
+        // folder stands in its place.
+        {"a database that cannot be opened",
+         [this] {
+             start();
+             quit();
+             stop();
+             QFile::remove(databaseFile().path() + "-wal");
+             QDir().mkpath(databaseFile().path() + "-wal");
+         },
+         "could not be opened"},
+        // One whose shared-memory file cannot be made (it would lie in a folder that does not
+        // exist): the engine fails at its first read of the file.
+        {"a database whose first read fails",
+         [this] {
+             start();
+             quit();
+             stop();
+             QFile::remove(databaseFile().path() + "-shm");
+             ASSERT_TRUE(QFile::link(config.filePath("no such folder/shm"), databaseFile().path() + "-shm"));
+         },
+         "could not be opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(config.path()).removeRecursively();
+        QDir().mkpath(config.path());
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        c.prepare();
+        const FolderItem data = App::preferencesFolder().child("Quorvel").child("English-Spanish Dict");
+        const QByteArray database = readFile(data.child("dictionary_02.vdb").path());
+        const QByteArray preferences = readFile(data.child("Preferences").path());
+        dialogs.requests.clear();
+
+        start();
+        ASSERT_EQ(dialogs.requests.size(), 1);
+        const auto& alert = dialogs.requests.first();
+        EXPECT_EQ(alert.alertType, 0);
+        EXPECT_EQ(alert.message, "Sorry, " + app->AppType().ApplicationName + " cannot start.");
+        EXPECT_TRUE(alert.informative.contains(c.failed)) << alert.informative.toStdString();
+        EXPECT_TRUE(alert.informative.contains("\"" + data.path() + "\"")) << alert.informative.toStdString();
+        EXPECT_EQ(alert.buttonText, "Quit");
+        EXPECT_TRUE(app->quitRequested());
+        ASSERT_TRUE(runUntil([this] { return app->hasQuit(); }));
+        stop();
+        // Nothing was written, set aside or thrown away.
+        EXPECT_EQ(readFile(data.child("dictionary_02.vdb").path()), database);
+        EXPECT_EQ(readFile(data.child("Preferences").path()), preferences);
+        EXPECT_TRUE(setAsideItems(data).isEmpty());
+    }
+}
+
+TEST_F(AppStartTest, ADamagedOrForeignDatabaseIsSetAsideKeepingTheNewestOfEachKind)
+{
+    start();
+    quit();
+    stop();
+    const auto asideOf = [this](const QString& kind) {
+        QStringList names;
+        for (const QString& name : setAsideItems(dataFolder()))
+            if (name.startsWith("dictionary_02.vdb (set aside, " + kind + " ") && !name.endsWith("-wal") &&
+                !name.endsWith("-shm"))
+                names << name;
+        return names;
+    };
+    const auto foreign = [this] {
+        QFile::remove(databaseFile().path());
+        ASSERT_EQ(VDataBase::Init(3145728), 0);
+        VDataBase other; // another program's: no tables of ours, another version
+        other.SetSchemaVersion(7);
+        ASSERT_TRUE(other.Create(databaseFile().path()));
+        other.Close();
+    };
+    const struct {
+        const char* kind;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"damaged", [this] { writeFile(databaseFile().path(), QByteArray(5000, 'x')); }},
+        {"damaged", [this] { writeFile(databaseFile().path(), QByteArray(5000, 'y')); }},
+        {"not ours", foreign},
+        {"not ours", foreign},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        c.spoil();
+        const QByteArray spoilt = readFile(databaseFile().path());
+        start();
+        EXPECT_FALSE(app->quitRequested());
+        quit();
+        stop();
+        const QStringList kept = asideOf(c.kind);
+        ASSERT_EQ(kept.size(), 1) << setAsideItems(dataFolder()).join(", ").toStdString();
+        EXPECT_EQ(readFile(dataFolder().child(kept.first()).path()), spoilt); // the newest
+    }
+    EXPECT_EQ(asideOf("damaged").size(), 1);
+}
+
+TEST_F(AppStartTest, QuitDuringAnImportRollsItBackAndTheNextStartImportsAgain)
+{
+    QByteArray big;
+    for (int i = 0; i < 40000; ++i)
+        big += "word" + QByteArray::number(i) + "\tpalabra " + QByteArray::number(i) + "\n";
+    writeFile(dictionaries.filePath("Big.tsv"), big);
+
+    app = std::make_unique<App>();
+    app->hooks.mainWindow = []() -> MainWindowLink* {
+        MainWindow* w = SharedWindow<MainWindow>::instance();
+        w->show();
+        return w;
+    };
+    ASSERT_TRUE(app->startUp());
+    ASSERT_TRUE(runUntil([] { return BuildDB::pendingEntries() > 1000; }, 60000));
+    BuildDBWD* sheet = SharedWindow<BuildDBWD>::instanceIfOpen();
+    ASSERT_NE(sheet, nullptr);
+    // The sheet has the keyboard: the main window's shortcuts do not reach it.
+    QApplication::setActiveWindow(sheet);
+    QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(app->quitRequested());
+    ASSERT_TRUE(runUntil([this] { return app->hasQuit(); }));
+    EXPECT_EQ(BuildDB::running(), 0);
+    stop();
+
+    start();
+    const auto count = [](const QString& sql) {
+        auto c = SharedWindow<MainWindow>::instanceIfOpen()->theDatabase()->SqlSelect(sql);
+        return c && c->FirstRecord() ? qint64(c->ULongField(1)->Value()) : -1;
+    };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Dictionary"), 40000 + 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM books"), 2);
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+#include "ResultHighlight.h"
+
+#include "platform/RegEx.h"
+#include "platform/Seams.h"
+#include "platform/Thread.h"
+#include "platform/db/VTextFold.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+// The folded code points of text, each with the text index where the character it comes from
+// begins and ends.
+struct Folded {
+    std::u32string cps;
+    std::vector<int> from, to;
+};
+
+void foldText(const QString& text, Folded& f)
+{
+    f.cps.clear();
+    f.from.clear();
+    f.to.clear();
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t cp = text.at(i).unicode();
+        qsizetype len = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            len = 2;
+        }
+        const std::string& folded = VTextFold::foldCodePoint(cp);
+        for (size_t p = 0; p < folded.size();) {
+            f.cps.push_back(VTextFold::decode(folded, p));
+            f.from.push_back(int(i));
+            f.to.push_back(int(i + len));
+        }
+        i += len;
+    }
+}
+
+std::u32string foldedCodePoints(const QString& text)
+{
+    Folded f;
+    foldText(text, f);
+    return f.cps;
+}
+
+} // namespace
+
+ResultHighlight::ResultHighlight(const QString& term, int kind, const QString& pattern)
+    : kind_(kind == 2 || kind == 3 ? kind : 0)
+{
+    if (kind_ == 3) {
+        contain_ = std::make_unique<RegEx>(RegEx::Mode::UTF8);
+        contain_->SearchPattern = pattern;
+    } else {
+        term_ = foldedCodePoints(term);
+    }
+}
+
+ResultHighlight::~ResultHighlight() = default;
+
+void ResultHighlight::find(const QString& text, std::vector<Stretch>& out)
+{
+    out.clear();
+    if (contain_) {
+        // The expression works on UTF-8: its byte offsets are taken back to text indices.
+        const QByteArray utf8 = text.toUtf8();
+        std::vector<int> index(size_t(utf8.size()) + 1, int(text.size()));
+        {
+            qsizetype b = 0;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const QChar c = text.at(i);
+                int bytes = c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+                if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                    bytes = 4;
+                for (int k = 0; k < bytes && b < utf8.size(); ++k)
+                    index[size_t(b++)] = int(i);
+                if (bytes == 4)
+                    ++i;
+            }
+        }
+        qsizetype start = 0;
+        while (start <= utf8.size()) {
+            const std::optional<RegExMatch> m = contain_->Search(utf8, start);
+            if (!m)
+                break;
+            const qsizetype s = m->MatchStartB(), e = s + m->MatchLengthB();
+            if (e > s)
+                out.emplace_back(index[size_t(s)], index[size_t(e)]);
+            start = e > s ? e : contain_->nextCharacter(utf8, e);
+            platform::yield();
+        }
+        return;
+    }
+    if (term_.empty())
+        return;
+    Folded f;
+    foldText(text, f);
+    const size_t n = f.cps.size(), len = term_.size();
+    size_t at = 0;
+    while (at + len <= n) {
+        const auto hit = std::search(f.cps.begin() + at, f.cps.end(), term_.begin(), term_.end());
+        if (hit == f.cps.end())
+            break;
+        const size_t s = size_t(hit - f.cps.begin()), e = s + len;
+        const bool startsWord = s == 0 || !VTextFold::isWordChar(f.cps[s - 1]);
+        const bool endsWord = e == n || !VTextFold::isWordChar(f.cps[e]);
+        if (startsWord && (kind_ == 0 || endsWord)) {
+            out.emplace_back(f.from[s], f.to[e - 1]);
+            at = e;
+            platform::yield();
+        } else {
+            at = s + 1;
+        }
+    }
+}
