@@ -25,7 +25,7 @@ struct Metrics {
 Metrics measure(const QString& family, int size)
 {
     QFont font(family);
-    font.setPixelSize(size > 0 ? size : kMeasureSizeForZero);
+    font.setPixelSize(size > 0 ? CStyleData::shownSize(size) : kMeasureSizeForZero);
     const QFontMetrics fm(font);
     return {fm.height(), fm.ascent()};
 }
@@ -173,7 +173,7 @@ void CStyleData::applyTo(QTextDocument& doc) const
             format.setFontFamilies({run.TextFont});
         // Sizes are the Mac's points, which are pixels on the screen.
         if (run.TextSize > 0)
-            format.setProperty(QTextFormat::FontPixelSize, run.TextSize);
+            format.setProperty(QTextFormat::FontPixelSize, shownSize(run.TextSize));
         format.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
         format.setFontItalic(run.Italic);
         format.setForeground(run.TextColor);

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextCursor>
+#include <limits>
 
 namespace {
 
@@ -179,6 +180,51 @@ TEST_F(MainWindowTest, ClosingStoresTheWindowsState)
         EXPECT_FALSE(prefs().getBoolValue("WINshowAbbr"));
         EXPECT_TRUE(startupFile().exists());
         EXPECT_FALSE(Menu::instance()->WindowMenu()->isRegistered(win.data()));
+        stopApp();
+        startApp();
+    }
+}
+
+// Stored bounds that do not fit the screen's free area (damaged numbers, a screen that is gone)
+// are moved and shrunk into it; what fits keeps its place and size.
+TEST_F(MainWindowTest, StoredGeometryOutsideTheScreenIsMovedAndShrunkIntoIt)
+{
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const int most = std::numeric_limits<qint32>::max();
+    const int least = std::numeric_limits<qint32>::min();
+    const struct {
+        const char* name;
+        int left, top, width, height;
+        bool panel;
+        QSize size; // the content's size it opens at; empty: the whole free area's
+    } cases[] = {
+        {"all 2,147,483,647, panel open", most, most, most, most, true, {}},
+        {"all 2,147,483,647, panel closed", most, most, most, most, false, {}},
+        {"far off the top left", least, -3000, 700, 500, true, {700, 500}},
+        {"right of the screen", free.right() + 2000, 100, 700, 500, false, {700, 500}},
+        {"bigger than the screen", 10, 10, 5000, 4000, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs().setValue("WINleft", c.left);
+        prefs().setValue("WINtop", c.top);
+        prefs().setValue("WINwidth", c.width);
+        prefs().setValue("WINheight", c.height);
+        prefs().setValue("WINshowAbbr", c.panel);
+        openWindow();
+        // The window with its frame and its menu bar lies inside the free area.
+        const QRect frame = win->frameGeometry();
+        EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
+        const QSize extra = frame.size() - QSize(win->windowWidth(), win->windowHeight());
+        if (c.size.isEmpty())
+            EXPECT_EQ(QSize(win->windowWidth(), win->windowHeight()), free.size() - extra);
+        else
+            EXPECT_EQ(QSize(win->windowWidth(), win->windowHeight()), c.size);
+        EXPECT_EQ(win->AbbreviationsTRIANGLE->value(), c.panel);
+        closeWindow(); // it stores the bounds it has, inside the screen
+        EXPECT_TRUE(free.contains(QRect(prefs().getIntValue("WINleft"), prefs().getIntValue("WINtop"),
+                                        prefs().getIntValue("WINwidth"), prefs().getIntValue("WINheight"))));
         stopApp();
         startApp();
     }
