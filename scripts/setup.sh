@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev libgl-dev libboost-context-dev libsqlite3-dev sqlite3 libpcre2-dev
   libespeak-ng-dev libpcaudio-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth xdotool x11-utils dict-freedict-eng-spa dictzip python3 wspanish
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

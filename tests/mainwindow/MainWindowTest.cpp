@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 
 #include "core/GlobalsDates.h"
+#include "engine/CStyleData.h"
 #include "engine/EIdb.h"
 #include "mainwindow/DisclosureTriangle.h"
 #include "platform/Keyboard.h"
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <limits>
 
@@ -285,6 +287,34 @@ TEST_F(MainWindowTest, LookupsFillResultsCounterAndRecents)
     EXPECT_EQ(counter(), "Found 1,234, displayed 120");
     EXPECT_EQ(win->FoundDisplayed, 120);
     EXPECT_EQ(win->FoundReally, 1234);
+}
+
+// A stored result size of 8000 points (a damaged preference) took minutes to lay out: results
+// are shown at most at 200, while the preference and the style table keep 8000.
+TEST_F(MainWindowTest, AHugeStoredResultSizeIsShownAtASizeTheScreenCanShow)
+{
+    prefs().setValue("MainWDTextFont", QStringLiteral("Baskerville"));
+    prefs().setValue("MainWDTextSize", qint32(8000));
+    openWindow();
+    importDictionary("Main Dictionary.tsv", sampleDictionary());
+    lookUp("apple");
+    ASSERT_TRUE(win->MainFLD_HasText());
+    int sized = 0;
+    for (QTextBlock block = win->MainFLD->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.hasProperty(QTextFormat::FontPixelSize)) {
+                EXPECT_EQ(format.property(QTextFormat::FontPixelSize).toInt(), 200);
+                ++sized;
+            }
+        }
+    }
+    EXPECT_GT(sized, 0);
+    const CStyleData runs = CStyleData::fromBinaryData(win->MainFLD->styleData(), int(win->MainFLD->styledText().size()));
+    ASSERT_GT(runs.Count(), 0);
+    for (const CStyleRun& run : runs.StyleRun)
+        EXPECT_EQ(run.TextSize, 8000);
+    EXPECT_EQ(prefs().getIntValue("MainWDTextSize"), 8000);
 }
 
 TEST_F(MainWindowTest, FoundCounterTexts)
