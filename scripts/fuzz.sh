@@ -15,8 +15,12 @@ read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_prefs fuzz_startup fuzz_import fuzz_
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 echo "== fuzz build"
+# Line tables are enough for the sanitizers' stack traces and build much faster than full debug
+# information.
+flags="-O1 -gline-tables-only -DNDEBUG"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DQUORVEL_FUZZ=ON -DQUORVEL_BENCH=OFF -DQUORVEL_E2E=OFF "${launcher[@]}" >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
+  -DQUORVEL_FUZZ=ON -DQUORVEL_BENCH=OFF -DQUORVEL_E2E=OFF "${launcher[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
 
 export QT_QPA_PLATFORM=offscreen
