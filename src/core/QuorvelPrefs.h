@@ -20,17 +20,17 @@
 #include "platform/FolderItem.h"
 
 #include <QMap>
+#include <QString>
 
 class BinaryStream;
-#include <QString>
 
 class QuorvelPrefs {
 public:
     // Loads the section named version from file, after deleting the new files that writes killed
-    // before their rename left beside it (".Preferences.XXXXXX"). A missing or unreadable file, a file without
-    // that section or a file that breaks off gives an empty store; a file that is not a
-    // preferences file (an index start outside 3 to length - 5, an unknown type tag) raises
-    // UnsupportedFormatException.
+    // before their rename left beside it (".Preferences.XXXXXX"). A missing or unreadable file,
+    // a file without that section or a file that breaks off gives an empty store; a file that is
+    // not a preferences file (an index start outside 3 to length - 5, an unknown type tag)
+    // raises UnsupportedFormatException.
     QuorvelPrefs(const FolderItem& file, const QString& version);
     // As above; when the store is empty it loads the section oldVersion instead and, when that
     // gave any value, writes them at once as the section version.

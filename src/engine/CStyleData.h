@@ -51,7 +51,10 @@ public:
     // size of thousands of points would take minutes to lay out and shows nothing readable.
     static constexpr int MinShownSize = 4;
     static constexpr int MaxShownSize = 200;
-    static int shownSize(int size) { return size < MinShownSize ? MinShownSize : size > MaxShownSize ? MaxShownSize : size; }
+    static int shownSize(int size)
+    {
+        return size < MinShownSize ? MinShownSize : size > MaxShownSize ? MaxShownSize : size;
+    }
 
     bool operator==(const CStyleData&) const = default;
 };

@@ -1,12 +1,12 @@
 #include "WindowBounds.h"
 
-#include <QGuiApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLayout>
-#include <QTimer>
-#include <QWidget>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTimer>
+#include <QWidget>
 #include <algorithm>
 
 namespace platform {
@@ -34,7 +34,8 @@ void setContentBounds(QWidget* window, const QRect& bounds)
     const QRect now = contentBounds(window);
     // What the window holds above, left of, right of and below its content stays as it is.
     window->setGeometry(bounds.left() - (now.left() - g.left()), bounds.top() - (now.top() - g.top()),
-                        bounds.width() + g.width() - now.width(), bounds.height() + g.height() - now.height());
+                        bounds.width() + g.width() - now.width(),
+                        bounds.height() + g.height() - now.height());
 }
 
 QRect availableContentArea(const QWidget* window, const QPoint& at)
@@ -57,8 +58,10 @@ QRect fitInto(qint64 left, qint64 top, qint64 width, qint64 height, const QRect&
 {
     const qint64 w = std::clamp<qint64>(width, 1, std::max(1, area.width()));
     const qint64 h = std::clamp<qint64>(height, 1, std::max(1, area.height()));
-    const qint64 x = std::clamp<qint64>(left, area.left(), std::max<qint64>(area.left(), area.left() + area.width() - w));
-    const qint64 y = std::clamp<qint64>(top, area.top(), std::max<qint64>(area.top(), area.top() + area.height() - h));
+    const qint64 lastLeft = std::max<qint64>(area.left(), area.left() + area.width() - w);
+    const qint64 lastTop = std::max<qint64>(area.top(), area.top() + area.height() - h);
+    const qint64 x = std::clamp<qint64>(left, area.left(), lastLeft);
+    const qint64 y = std::clamp<qint64>(top, area.top(), lastTop);
     return QRect(int(x), int(y), int(w), int(h));
 }
 
@@ -66,7 +69,10 @@ namespace {
 
 class FitWhenShown : public QObject {
 public:
-    explicit FitWhenShown(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+    explicit FitWhenShown(QWidget* window) : QObject(window), window_(window)
+    {
+        window->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
