@@ -1,7 +1,8 @@
 // The startup-settings file's reader (the main window's, as at start and Undo) on any bytes.
-// Oracles: it keeps at most the 20 recent searches the list holds; and what it restored, written
-// again and read back, comes back the same (counter, results with their styles, recent searches,
-// search field).
+// Oracles: it keeps at most the 20 recent searches the list holds; it lays the results out at
+// sizes a screen can show (4 to 200), whatever size the style table holds; and what it restored,
+// written again and read back, comes back the same (counter, results with their styles, recent
+// searches, search field).
 #include "FuzzSupport.h"
 
 #include "common/TestSupport.h"
@@ -19,6 +20,8 @@
 #include "shell/App.h"
 
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -69,6 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     testsupport::writeFile(path, fuzz::bytes(data, size));
     win.loadStartup();
     fuzz::check(win.RecentsBTN->recents.size() <= RecentButton::MaxRecents, "more recent searches than the list keeps");
+    for (QTextBlock block = win.MainFLD->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.hasProperty(QTextFormat::FontPixelSize)) {
+                const int px = format.property(QTextFormat::FontPixelSize).toInt();
+                fuzz::check(px >= 4 && px <= 200, "results laid out at a size no screen shows");
+            }
+        }
+    }
     const Shown first = shown(win);
 
     win.writeStartup();
