@@ -28,7 +28,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp:print_suppressions=0
 # The targets write their files in a temporary folder; in memory the flushes to disk cost nothing.
-[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -gt 262144 ]; then
+  export TMPDIR=/dev/shm
+fi
 echo "== fuzzing ${targets[*]} for ${seconds}s each, side by side"
 pids=()
 for t in "${targets[@]}"; do
