@@ -7,6 +7,7 @@ packages=(
   libespeak-ng-dev libpcaudio-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth xdotool x11-utils dict-freedict-eng-spa dictzip python3 wspanish
   apertium-eng-spa lttoolbox-dev
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

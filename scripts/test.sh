@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal build, which also runs
 # the end-to-end test of the program under Xvfb, and one with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; then runs the fuzz targets for a minute each (scripts/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -20,4 +20,6 @@ for variant in normal sanitize; do
   echo "== $variant tests"
   (cd "$dir" && ctest --output-on-failure -j"$(nproc)") || status=1
 done
+echo "== fuzzing"
+bash "$root/scripts/fuzz.sh" || status=1
 exit $status

@@ -2,6 +2,7 @@
 
 #include "platform/BinaryStream.h"
 #include "platform/Exceptions.h"
+#include "platform/Seams.h"
 #include "platform/Thread.h"
 
 #include <algorithm>
@@ -19,9 +20,12 @@ struct IndexRecord {
     qint64 end;
 };
 
+constexpr qsizetype kMaxNameBytes = 255;
+constexpr qsizetype kMaxTextBytes = 32767;
+
 QByteArray lengthPrefixed(const QByteArray& bytes)
 {
-    if (bytes.size() > 255)
+    if (bytes.size() > kMaxNameBytes)
         throw OutOfBoundsException(QString("a name of %1 bytes does not fit the preferences file").arg(bytes.size()));
     return char(quint8(bytes.size())) + bytes;
 }
@@ -38,7 +42,14 @@ void copyBytes(BinaryStream& from, qint64 start, qint64 end, BinaryStream& to)
 
 QuorvelPrefs::QuorvelPrefs(const FolderItem& file, const QString& version) : version_(version), file_(file)
 {
+    // A write killed between its new file and the rename leaves that new file behind.
+    file_.parent().deleteTemporaryFiles(temporaryPrefix());
     read_ = readFromFile(version_);
+}
+
+QString QuorvelPrefs::temporaryPrefix() const
+{
+    return "." + file_.name();
 }
 
 QuorvelPrefs::QuorvelPrefs(const FolderItem& file, const QString& version, const QString& oldVersion)
@@ -197,51 +208,14 @@ void QuorvelPrefs::writeToFile()
     const qint64 oldEnd = records[p].end;
     const qint64 oldLastEnd = records.back().end;
 
-    const FolderItem temp = file_.parent().createTemporaryFile("." + file_.name());
+    const FolderItem temp = file_.parent().createTemporaryFile(temporaryPrefix());
     try {
         auto out = BinaryStream::open(temp, true);
         if (in && sectionStart > 0)
             copyBytes(*in, 0, sectionStart, *out);
 
         for (auto it = read_.cbegin(); it != read_.cend(); ++it) {
-            const PrefsValue& value = it.value();
-            if (value.type() != PrefsValue::Type::None) {
-                out->write(lengthPrefixed(toFile(it.key())));
-                switch (value.type()) {
-                case PrefsValue::Type::Integer:
-                    out->writeUInt8(TagInteger);
-                    out->writeInt32(value.toInteger());
-                    break;
-                case PrefsValue::Type::Double:
-                    out->writeUInt8(TagDouble);
-                    out->writeDouble(value.toDouble());
-                    break;
-                case PrefsValue::Type::Date:
-                    out->writeUInt8(TagDate);
-                    out->writeDouble(value.toDate()->totalSeconds());
-                    break;
-                case PrefsValue::Type::String: {
-                    const QByteArray text = toFile(value.toString());
-                    if (text.size() > 32767)
-                        throw OutOfBoundsException(
-                            QString("a text of %1 bytes does not fit the preferences file").arg(text.size()));
-                    out->writeUInt8(TagString);
-                    out->writeInt16(qint16(text.size()));
-                    out->write(text);
-                    break;
-                }
-                case PrefsValue::Type::Boolean:
-                    out->writeUInt8(TagBoolean);
-                    out->writeUInt8(value.toBoolean() ? 1 : 0);
-                    break;
-                case PrefsValue::Type::IntArray:
-                    out->writeUInt8(TagIntArray);
-                    value.toIntArray()->write(*out);
-                    break;
-                case PrefsValue::Type::None:
-                    break;
-                }
-            }
+            writeEntry(*out, it.key(), it.value());
             platform::yield();
         }
 
@@ -276,6 +250,64 @@ void QuorvelPrefs::writeToFile()
         throw;
     }
     changed_ = false;
+}
+
+void QuorvelPrefs::writeEntry(BinaryStream& out, const QString& key, const PrefsValue& value) const
+{
+    if (value.type() == PrefsValue::Type::None)
+        return;
+    // A key or a text that the format cannot hold is left out, and said so; the rest is written.
+    const QByteArray name = toFile(key);
+    if (name.size() > kMaxNameBytes) {
+        platform::console(QString("The preference \"%1\" is not saved: its name takes %2 bytes, more "
+                                  "than the preferences file holds (%3).")
+                              .arg(key)
+                              .arg(name.size())
+                              .arg(kMaxNameBytes));
+        return;
+    }
+    QByteArray text;
+    if (value.type() == PrefsValue::Type::String) {
+        text = toFile(value.toString());
+        if (text.size() > kMaxTextBytes) {
+            platform::console(QString("The preference \"%1\" is not saved: its text takes %2 bytes, more "
+                                      "than the preferences file holds (%3).")
+                                  .arg(key)
+                                  .arg(text.size())
+                                  .arg(kMaxTextBytes));
+            return;
+        }
+    }
+    out.write(lengthPrefixed(name));
+    switch (value.type()) {
+    case PrefsValue::Type::Integer:
+        out.writeUInt8(TagInteger);
+        out.writeInt32(value.toInteger());
+        break;
+    case PrefsValue::Type::Double:
+        out.writeUInt8(TagDouble);
+        out.writeDouble(value.toDouble());
+        break;
+    case PrefsValue::Type::Date:
+        out.writeUInt8(TagDate);
+        out.writeDouble(value.toDate()->totalSeconds());
+        break;
+    case PrefsValue::Type::String:
+        out.writeUInt8(TagString);
+        out.writeInt16(qint16(text.size()));
+        out.write(text);
+        break;
+    case PrefsValue::Type::Boolean:
+        out.writeUInt8(TagBoolean);
+        out.writeUInt8(value.toBoolean() ? 1 : 0);
+        break;
+    case PrefsValue::Type::IntArray:
+        out.writeUInt8(TagIntArray);
+        value.toIntArray()->write(out);
+        break;
+    case PrefsValue::Type::None:
+        break;
+    }
 }
 
 qint32 QuorvelPrefs::getIntValue(const QString& key) const

@@ -22,12 +22,15 @@
 #include <QMap>
 #include <QString>
 
+class BinaryStream;
+
 class QuorvelPrefs {
 public:
-    // Loads the section named version from file. A missing or unreadable file, a file without
-    // that section or a file that breaks off gives an empty store; a file that is not a
-    // preferences file (an index start outside 3 to length - 5, an unknown type tag) raises
-    // UnsupportedFormatException.
+    // Loads the section named version from file, after deleting the new files that writes killed
+    // before their rename left beside it (".Preferences.XXXXXX"). A missing or unreadable file,
+    // a file without that section or a file that breaks off gives an empty store; a file that is
+    // not a preferences file (an index start outside 3 to length - 5, an unknown type tag)
+    // raises UnsupportedFormatException.
     QuorvelPrefs(const FolderItem& file, const QString& version);
     // As above; when the store is empty it loads the section oldVersion instead and, when that
     // gave any value, writes them at once as the section version.
@@ -39,8 +42,10 @@ public:
 
     // Writes every value as the section named version, carrying every other section over byte
     // for byte, and clears changed. Failures of the file system raise (IOException); the old file
-    // stays as it was. A key or section name over 255 bytes or a text value over 32,767 bytes
-    // cannot be stored and raises OutOfBoundsException, also leaving the file as it was.
+    // stays as it was. A key over 255 bytes or a text value over 32,767 bytes (once in the file's
+    // encoding) cannot be stored: that one value is left out, with a line on the console naming
+    // it, and everything else is written. A version over 255 bytes raises OutOfBoundsException
+    // and leaves the file as it was.
     void writeToFile();
 
     // The getters never raise: a missing key or a value that does not convert gives 0, "",
@@ -73,6 +78,8 @@ public:
 private:
     QMap<QString, PrefsValue> readFromFile(const QString& section) const;
     static QByteArray scrambleKey(const QByteArray& bytes);
+    void writeEntry(BinaryStream& out, const QString& key, const PrefsValue& value) const;
+    QString temporaryPrefix() const;
     QByteArray toFile(const QString& text) const;
     QString fromFile(const QByteArray& bytes) const;
 

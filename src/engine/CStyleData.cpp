@@ -27,7 +27,7 @@ Metrics measure(const QString& family, int size)
 {
     platform::bookFontFamily(family); // a missing book face is measured as its stand-in draws
     QFont font(family);
-    font.setPixelSize(size > 0 ? size : kMeasureSizeForZero);
+    font.setPixelSize(size > 0 ? CStyleData::shownSize(size) : kMeasureSizeForZero);
     const QFontMetrics fm(font);
     return {fm.height(), fm.ascent()};
 }
@@ -178,7 +178,7 @@ void CStyleData::applyTo(QTextDocument& doc) const
         }
         // Sizes are the Mac's points, which are pixels on the screen.
         if (run.TextSize > 0)
-            format.setProperty(QTextFormat::FontPixelSize, run.TextSize);
+            format.setProperty(QTextFormat::FontPixelSize, shownSize(run.TextSize));
         format.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
         format.setFontItalic(run.Italic);
         format.setForeground(run.TextColor);

@@ -46,8 +46,18 @@ public:
 
     // Gives the characters of doc the runs' formats (font family, point size, bold, italic,
     // colour); the document's character positions are taken as the runs' byte offsets. Runs are
-    // cut at the document's end; characters outside every run keep their format.
+    // cut at the document's end; characters outside every run keep their format. Sizes are shown
+    // within what a screen can show (shownSize); the runs keep the sizes they hold.
     void applyTo(QTextDocument& doc) const;
+
+    // The size a run of the given size is laid out and measured at: 4 to 200 points. A stored
+    // size of thousands of points would take minutes to lay out and shows nothing readable.
+    static constexpr int MinShownSize = 4;
+    static constexpr int MaxShownSize = 200;
+    static int shownSize(int size)
+    {
+        return size < MinShownSize ? MinShownSize : size > MaxShownSize ? MaxShownSize : size;
+    }
 
     bool operator==(const CStyleData&) const = default;
 };

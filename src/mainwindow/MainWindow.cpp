@@ -24,6 +24,7 @@
 #include "platform/Settings.h"
 #include "platform/SpeechChannelMBS.h"
 #include "platform/Thread.h"
+#include "platform/WindowBounds.h"
 #include "platform/toolbar/ESToolbarButton.h"
 #include "platform/toolbar/ESToolbarController.h"
 #include "platform/toolbar/ESToolbarEndcap.h"
@@ -352,14 +353,19 @@ void MainWindow::Open()
             AbbreviationsTRIANGLE->setValue(true);
         } else {
             const bool showAbbr = prefs().getBoolValue(QStringLiteral("WINshowAbbr"));
+            // Stored bounds that do not fit the free area of the screen they lie on (another
+            // screen's, or damaged numbers) are moved and shrunk into it.
+            const int left = prefs().getIntValue(QStringLiteral("WINleft"));
+            const int top = prefs().getIntValue(QStringLiteral("WINtop"));
+            const QRect bounds = platform::fitInto(left, top, prefs().getIntValue(QStringLiteral("WINwidth")), h,
+                                                   platform::availableContentArea(this, QPoint(left, top)));
             // The stored height was taken with the panel closed when it is closed now; the
             // triangle's Action below takes the panel off again, so it is given back first.
-            setWindowSize(prefs().getIntValue(QStringLiteral("WINwidth")),
-                          showAbbr ? h : h + PanelHeight);
+            setWindowSize(bounds.width(), showAbbr ? bounds.height() : bounds.height() + PanelHeight);
             const QRect frame = geometry();
-            setGeometry(prefs().getIntValue(QStringLiteral("WINleft")) - content_->x(),
-                        prefs().getIntValue(QStringLiteral("WINtop")) - content_->y(), frame.width(),
+            setGeometry(bounds.left() - content_->x(), bounds.top() - content_->y(), frame.width(),
                         frame.height());
+            platform::keepInScreenWhenShown(this); // and again with the window manager's frame
             if (AbbreviationsTRIANGLE->value() != showAbbr)
                 AbbreviationsTRIANGLE->setValue(showAbbr);
         }
@@ -824,10 +830,9 @@ FolderItem MainWindow::startupFile() const
 void MainWindow::writeStartup()
 {
     try {
-        const FolderItem file = startupFile();
-        if (file.exists())
-            file.deleteItem();
-        const auto volume = VirtualVolume::Create(file.path());
+        // The new volume is written beside the old file and put in its place in one step, so
+        // that a process killed while it writes leaves the old file or the new one.
+        const auto volume = VirtualVolume::Create(startupFile().path());
         const VirtualVolume::Item root = volume->Root();
         try {
             writeStartup_Found(root.Child(QStringLiteral("Found")));
@@ -836,8 +841,9 @@ void MainWindow::writeStartup()
         }
         writeStartup_MainFLD(root.Child(QStringLiteral("MainFLD")));
         writeStartup_Recents(root.Child(QStringLiteral("Recents")));
+        volume->Commit();
     } catch (const RuntimeException&) {
-        // Writing ends silently; the file holds what was written so far.
+        // Writing ends silently; the file stays as the last whole write left it.
     }
 }
 
@@ -925,9 +931,24 @@ void MainWindow::loadStartup_Recents(const VirtualVolume::Item& item)
         RecentsBTN->clear();
         return;
     }
-    QStringList lines = item.ReadText().split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the line end of the last line
+    // Only the newest searches that the list keeps are read: a file of thousands of lines
+    // (written by hand, or by an older program) costs no more than a file of 20.
+    const QByteArray bytes = item.ReadAll();
+    qsizetype end = bytes.size();
+    if (end > 0 && bytes.at(end - 1) == '\n')
+        --end; // the line end of the last line
+    qsizetype from = end; // the line end before the oldest line kept, or 0 for the first line
+    bool first = false;
+    for (int kept = 0; kept < RecentButton::MaxRecents && !first; ++kept) {
+        const qsizetype lineEnd = from > 0 ? bytes.lastIndexOf('\n', from - 1) : -1;
+        first = lineEnd < 0;
+        from = first ? 0 : lineEnd;
+    }
+    if (!first)
+        ++from;
+    QStringList lines;
+    if (!bytes.isEmpty())
+        lines = QString::fromUtf8(bytes.mid(from, end - from)).split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i)
         platform::yield();
     RecentsBTN->setRecents(lines);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
@@ -138,4 +139,19 @@ FolderItem FolderItem::createTemporaryFile(const QString& prefix) const
     if (!isFolder() || !temp.open())
         fail("cannot create a temporary file in", path_);
     return FolderItem(temp.fileName());
+}
+
+void FolderItem::deleteTemporaryFiles(const QString& prefix) const
+{
+    if (isNull() || prefix.isEmpty())
+        return;
+    // createTemporaryFile's names: the prefix, a point and six letters or digits.
+    const QRegularExpression made(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(prefix) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QDir folder(path_);
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (made.match(name).hasMatch())
+            QFile::remove(folder.filePath(name));
+    }
 }

@@ -48,6 +48,10 @@ public:
     // Creates a new, empty file with a unique name in this folder, beginning with prefix, and
     // returns it. Used to write a file that later replaces another with moveTo(.., true).
     FolderItem createTemporaryFile(const QString& prefix) const;
+    // Deletes the files of this folder that createTemporaryFile(prefix) made and nobody moved
+    // away: what a write killed before its move leaves. Other files stay; a file that cannot be
+    // deleted is left as it is.
+    void deleteTemporaryFiles(const QString& prefix) const;
 
     bool operator==(const FolderItem& other) const { return path_ == other.path_; }
 

@@ -1,11 +1,14 @@
 #include "VirtualVolume.h"
 
 #include "Exceptions.h"
+#include "FolderItem.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +83,18 @@ void exec(sqlite3* db, const char* sql)
         throw IOException(QStringLiteral("volume: ") + lastError(db));
 }
 
+// Flushes a file (or a folder's list of names) to disk.
+void syncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw IOException(QStringLiteral("volume: cannot open ") + path);
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced)
+        throw IOException(QStringLiteral("volume: cannot flush ") + path);
+}
+
 VirtualVolume::Kind kindFromNumber(int n)
 {
     if (n < int(VirtualVolume::Kind::Folder) || n > int(VirtualVolume::Kind::Text))
@@ -94,25 +109,54 @@ VirtualVolume::VirtualVolume(Token, sqlite3* db, bool writable) : db_(db), writa
 VirtualVolume::~VirtualVolume()
 {
     sqlite3_close(db_);
+    if (!writePath_.isEmpty())
+        QFile::remove(writePath_); // never committed: the file it replaces stays as it was
 }
 
 std::shared_ptr<VirtualVolume> VirtualVolume::Create(const QString& filePath)
 {
-    if (QFileInfo::exists(filePath) && !QFile::remove(filePath))
-        throw IOException(QStringLiteral("volume: cannot replace ") + filePath);
+    const FolderItem target(filePath);
+    const FolderItem folder = target.parent();
+    const QString prefix = QLatin1Char('.') + target.name();
+    folder.deleteTemporaryFiles(prefix);
+    const FolderItem temp = folder.createTemporaryFile(prefix);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &db,
+    const int rc = sqlite3_open_v2(QFile::encodeName(temp.path()).constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto volume = std::make_shared<VirtualVolume>(Token{}, db, true);
+    volume->target_ = target.path();
+    volume->writePath_ = temp.path();
     if (rc != SQLITE_OK)
-        throw IOException(QStringLiteral("volume: cannot create ") + filePath);
-    // The volume is made anew on every write, so it needs no journal.
+        throw IOException(QStringLiteral("volume: cannot create ") + temp.path());
+    // The volume is written in a file of its own and flushed once at Commit, so it needs no
+    // journal and no flush per statement.
     exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
     exec(db, ("PRAGMA application_id=" + std::to_string(kApplicationId) + ";").c_str());
     // One b-tree keyed by path, so that a damaged page takes only the entries on it.
     exec(db, "CREATE TABLE entries (path TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL,"
              " type TEXT NOT NULL, bytes BLOB NOT NULL) WITHOUT ROWID;");
     return volume;
+}
+
+void VirtualVolume::Commit()
+{
+    if (!writable_ || writePath_.isEmpty() || !db_)
+        throw IOException(QStringLiteral("volume: not a volume being written"));
+    sqlite3* db = db_;
+    db_ = nullptr;
+    if (sqlite3_close(db) != SQLITE_OK)
+        throw IOException(QStringLiteral("volume: cannot close ") + writePath_);
+    syncToDisk(writePath_);
+    FolderItem(writePath_).moveTo(FolderItem(target_), true);
+    writePath_.clear();
+    syncToDisk(FolderItem(target_).parent().path()); // the rename itself
+}
+
+sqlite3* VirtualVolume::database() const
+{
+    if (!db_)
+        throw IOException(QStringLiteral("volume: closed"));
+    return db_;
 }
 
 std::shared_ptr<VirtualVolume> VirtualVolume::Open(const QString& filePath)
@@ -160,7 +204,7 @@ VirtualVolume::Kind VirtualVolume::Item::kind() const
 {
     if (path_.isEmpty())
         return Kind::Folder;
-    Statement q(volume_->db_, "SELECT kind FROM entries WHERE path = ?1");
+    Statement q(volume_->database(), "SELECT kind FROM entries WHERE path = ?1");
     q.bind(1, path_);
     return q.step() ? kindFromNumber(q.intAt(0)) : Kind::Missing;
 }
@@ -169,7 +213,7 @@ QString VirtualVolume::Item::Type() const
 {
     if (path_.isEmpty())
         return {};
-    Statement q(volume_->db_, "SELECT type FROM entries WHERE path = ?1");
+    Statement q(volume_->database(), "SELECT type FROM entries WHERE path = ?1");
     q.bind(1, path_);
     return q.step() ? q.textAt(0) : QString();
 }
@@ -185,7 +229,7 @@ void VirtualVolume::Item::requireParentFolder() const
 
 void VirtualVolume::Item::store(Kind kind, const QString& fileType, const QByteArray& bytes) const
 {
-    Statement q(volume_->db_, "INSERT OR REPLACE INTO entries (path, kind, type, bytes)"
+    Statement q(volume_->database(), "INSERT OR REPLACE INTO entries (path, kind, type, bytes)"
                               " VALUES (?1, ?2, ?3, ?4)");
     q.bind(1, path_).bind(2, int(kind)).bind(3, fileType).bindBlob(4, bytes);
     q.step();
@@ -222,7 +266,7 @@ QByteArray VirtualVolume::Item::ReadAll() const
 {
     if (path_.isEmpty())
         throw IOException(QStringLiteral("volume: the root is a folder"));
-    Statement q(volume_->db_, "SELECT kind, bytes FROM entries WHERE path = ?1");
+    Statement q(volume_->database(), "SELECT kind, bytes FROM entries WHERE path = ?1");
     q.bind(1, path_);
     if (!q.step())
         throw IOException(QStringLiteral("volume: no entry ") + path_);

@@ -5,9 +5,12 @@
 // it can be looked into with the sqlite3 shell. Paths inside the volume join names with "/";
 // the root folder has the empty path and is not stored.
 //
-// Create makes a new, empty volume in a file (replacing the file when there is one), so that a
-// writer replaces the volume as a whole. Open reads a volume back; each entry is read on its own
-// when asked for, so that in a damaged file the entries that can still be read stay readable.
+// Create makes a new, empty volume in a new file beside the one named (".name.XXXXXX"), which
+// stays as it was; Commit flushes the new file to disk and renames it over the named one in one
+// step. So a writer replaces the volume as a whole, and a process killed at any moment of the
+// write leaves the old file or the new one, each whole. A volume dropped without Commit takes
+// its new file with it. Open reads a volume back; each entry is read on its own when asked for,
+// so that in a damaged file the entries that can still be read stay readable.
 // Every failure is an exception: IOException when the file cannot be made, read or written,
 // UnsupportedFormatException when the file is not a volume.
 
@@ -57,8 +60,14 @@ public:
     // The file type of a text entry.
     static inline const QString TextType = QStringLiteral("text/plain");
 
+    // Also deletes the new files that earlier writes of filePath left behind when they were
+    // killed before their Commit.
     static std::shared_ptr<VirtualVolume> Create(const QString& filePath);
     static std::shared_ptr<VirtualVolume> Open(const QString& filePath);
+
+    // Puts a created volume in place of its file (above). The volume is closed afterwards: its
+    // items can no longer be read or written.
+    void Commit();
 
     ~VirtualVolume();
     VirtualVolume(const VirtualVolume&) = delete;
@@ -74,6 +83,9 @@ public:
     VirtualVolume(Token, sqlite3* db, bool writable);
 
 private:
+    sqlite3* database() const;
     sqlite3* db_;
     bool writable_;
+    QString target_;    // the file a created volume replaces at Commit
+    QString writePath_; // the new file it is written in until then
 };

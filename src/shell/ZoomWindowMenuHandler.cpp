@@ -1,10 +1,15 @@
 #include "ZoomWindowMenuHandler.h"
 
+#include "platform/WindowBounds.h"
 #include "platform/WindowList.h"
 #include "shell/WindowMenuGuard.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+namespace {
+
+// A zoomed window leaves this much of the screen free at its left.
+constexpr int kLeftMargin = 5;
+
+} // namespace
 
 ZoomWindowMenuHandler::ZoomWindowMenuHandler(QWidget* w)
     : WindowCommandHandler(w, "ZoomWindowMenuHandler.Constructor")
@@ -31,16 +36,17 @@ bool ZoomWindowMenuHandler::Action(NotifyingMenuItem*)
         QWidget* w = window();
         if (!w)
             return false;
+        // Bounds are the content's rectangle, as the window keeps them in the preferences.
         if (IsZoomed) {
-            w->setGeometry(oldLeft, oldTop, oldWidth, oldHeight);
+            platform::setContentBounds(w, QRect(oldLeft, oldTop, oldWidth, oldHeight));
         } else {
-            const QRect bounds = w->geometry();
+            const QRect bounds = platform::contentBounds(w);
             oldLeft = bounds.left();
             oldTop = bounds.top();
             oldWidth = bounds.width();
             oldHeight = bounds.height();
-            const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-            w->setGeometry(5, 45, screen.width() - 5, screen.height() - 45);
+            const QRect area = platform::availableContentArea(w, bounds.center());
+            platform::setContentBounds(w, area.adjusted(kLeftMargin, 0, 0, 0));
         }
         IsZoomed = !IsZoomed;
         return false;

@@ -1,7 +1,9 @@
 #pragma once
-// Window > Zoom Window for one registered window, a toggle: the first command fills the main
-// screen from 5 pixels off its left edge and 45 below its top edge to its right and bottom
-// edges; the next gives back the bounds from before.
+// Window > Zoom Window for one registered window, a toggle: the first command makes the
+// window's content fill the free area of its screen (without panels and docks, below the
+// window's title bar and menu bar) from 5 pixels off its left edge to its right and bottom
+// edges; the next gives back the bounds from before. Bounds are those of the window's content,
+// as the main window stores them (platform/WindowBounds.h).
 
 #include "shell/WindowCommandHandler.h"
 

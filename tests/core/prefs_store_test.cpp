@@ -2,6 +2,7 @@
 // the changed flag, the destructor, the second constructor, atomic replacement.
 #include "core/QuorvelPrefs.h"
 #include "platform/Exceptions.h"
+#include "platform/Seams.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -168,25 +169,40 @@ TEST_F(PrefsStoreTest, SecondConstructorTakesOverAnOlderSection)
     EXPECT_TRUE(QuorvelPrefs(file, "900", "800").isEmpty());
 }
 
-TEST_F(PrefsStoreTest, FailedWritesLeaveTheOldFile)
+TEST_F(PrefsStoreTest, AValueTheFileCannotHoldIsLeftOutAndNamedAndTheRestIsWritten)
 {
+    QStringList console;
+    const auto previous = platform::setConsoleHook([&](const QString& line) { console << line; });
     QuorvelPrefs prefs(file, "684");
     prefs.setValue("LastPanel", 2);
+    const QString longKey(256, 'k');
+    prefs.setValue(longKey, 1);
+    prefs.setValue("PageSetupSettings", QString(32768, 'x'));
+    prefs.setValue("PrinterName", QString(16384, QChar(0xE9))); // 32,768 UTF-8 bytes
     prefs.writeToFile();
-    const QByteArray good = testsupport::readFile(file.path());
-
-    for (const auto& [key, value] : std::vector<std::pair<QString, PrefsValue>>{
-             {QString(256, 'k'), PrefsValue(1)},
-             {"PageSetupSettings", PrefsValue(QString(32768, 'x'))},
-             {"PageSetupSettings", PrefsValue(QString(16384, QChar(0xE9)))}}) { // 32,768 UTF-8 bytes
-        prefs.setValue(key, value);
-        EXPECT_THROW(prefs.writeToFile(), OutOfBoundsException);
-        EXPECT_TRUE(prefs.changed());
-        EXPECT_EQ(testsupport::readFile(file.path()), good);
-        EXPECT_EQ(folderEntries(), QStringList{"Preferences"}); // the temporary file is gone
-        prefs.removeValue(key);
+    EXPECT_FALSE(prefs.changed());
+    EXPECT_EQ(folderEntries(), QStringList{"Preferences"}); // no temporary file is left
+    {
+        QuorvelPrefs back(file, "684");
+        EXPECT_EQ(back.getIntValue("LastPanel"), 2);
+        EXPECT_EQ(back.getVariantValue(longKey), PrefsValue(QString("")));
+        EXPECT_EQ(back.getVariantValue("PageSetupSettings"), PrefsValue(QString("")));
+        EXPECT_EQ(back.getVariantValue("PrinterName"), PrefsValue(QString("")));
     }
+    ASSERT_EQ(console.size(), 3) << console.join("\n").toStdString();
+    EXPECT_TRUE(console.filter(longKey).size() == 1);
+    EXPECT_TRUE(console.filter("\"PageSetupSettings\"").size() == 1);
+    EXPECT_TRUE(console.filter("\"PrinterName\"").size() == 1);
+    // The store keeps them in memory; the next write says so again and saves the rest again.
+    EXPECT_EQ(prefs.getIntValue(longKey), 1);
+    prefs.setValue("LastPanel", 1);
+    prefs.writeToFile();
+    EXPECT_EQ(QuorvelPrefs(file, "684").getIntValue("LastPanel"), 1);
+    EXPECT_EQ(console.size(), 6);
+    platform::setConsoleHook(previous);
+
     // The longest key and text that fit.
+    prefs.removeAllValues();
     prefs.setValue(QString(255, 'k'), QString(32767, 'x'));
     prefs.writeToFile();
     EXPECT_EQ(QuorvelPrefs(file, "684").getStrValue(QString(255, 'k')).size(), 32767);
@@ -194,6 +210,65 @@ TEST_F(PrefsStoreTest, FailedWritesLeaveTheOldFile)
     QuorvelPrefs nowhere(FolderItem(dir.filePath("missing/Preferences")), "684");
     nowhere.setValue("a", 1);
     EXPECT_THROW(nowhere.writeToFile(), IOException);
+}
+
+// A key of bytes that are not UTF-8 (another program's, or damage) reads back as a longer text
+// (each bad byte becomes U+FFFD, three bytes); once over 255 bytes it cannot be written again.
+// It alone is left out: the values beside it are written, now and at every later write.
+TEST_F(PrefsStoreTest, AKeyOfInvalidUtf8NoLongerStopsEveryWrite)
+{
+    const auto swap = [](QByteArray bytes) {
+        for (char& c : bytes)
+            c = char(quint8((quint8(c) << 4) | (quint8(c) >> 4)));
+        return bytes;
+    };
+    const QByteArray badKey(100, '\xff');
+    QByteArray section;
+    section += char(badKey.size()) + swap(badKey) + char(2) + QByteArray("\0\0\0\7", 4);
+    section += char(9) + swap("LastPanel") + char(2) + QByteArray("\0\0\0\2", 4);
+    QByteArray bytes = section;
+    bytes += char(3) + swap("684");
+    bytes += QByteArray(3, '\0') + char(section.size()); // its end, the index start
+    testsupport::writeFile(file.path(), bytes);
+
+    QStringList console;
+    const auto previous = platform::setConsoleHook([&](const QString& line) { console << line; });
+    {
+        QuorvelPrefs prefs(file, "684");
+        ASSERT_EQ(prefs.getIntValue("LastPanel"), 2);
+        prefs.setValue("WINleft", 40);
+        prefs.writeToFile();
+    }
+    platform::setConsoleHook(previous);
+    QuorvelPrefs back(file, "684");
+    EXPECT_EQ(back.getIntValue("LastPanel"), 2);
+    EXPECT_EQ(back.getIntValue("WINleft"), 40);
+    ASSERT_EQ(console.size(), 1);
+    EXPECT_TRUE(console[0].contains(QString(100, QChar(0xFFFD)))) << console[0].toStdString();
+}
+
+// A write killed between its new file and the rename leaves ".Preferences.XXXXXX" beside the
+// file; the next start removes such files, and nothing else.
+TEST_F(PrefsStoreTest, LeftoversOfKilledWritesAreRemovedAtStart)
+{
+    {
+        QuorvelPrefs prefs(file, "684");
+        prefs.setValue("LastPanel", 2);
+        prefs.writeToFile();
+    }
+    const QStringList leftovers = {".Preferences.aB3dE9", ".Preferences.000000"};
+    const QStringList kept = {".Preferences.tooLong1", ".Preferences.short", "Preferences.aB3dE9",
+                              ".Other.aB3dE9", ".Preferences.aB3dE9.x"};
+    for (const QString& name : leftovers + kept)
+        testsupport::writeFile(dir.filePath(name), "half a write");
+    QuorvelPrefs prefs(file, "684");
+    EXPECT_EQ(prefs.getIntValue("LastPanel"), 2);
+    QStringList expected = kept;
+    expected << "Preferences";
+    expected.sort();
+    QStringList now = folderEntries();
+    now.sort();
+    EXPECT_EQ(now, expected);
 }
 
 TEST_F(PrefsStoreTest, LockedFileIsReplacedAndNotLockedAfter)

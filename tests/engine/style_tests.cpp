@@ -224,4 +224,27 @@ TEST(StyleApply, FormatsTheDocumentAtTheRunsOffsets)
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("\n  apple\n\t    manzana"));
 }
 
+// A stored size beyond what a screen shows (a damaged preference or style table) is laid out
+// within 4 to 200 points; the runs and their table keep the size they hold.
+TEST(StyleApply, SizesAreShownWithinWhatAScreenCanShow)
+{
+    struct Case {
+        int stored;
+        int shown;
+    } cases[] = {{8000, 200}, {32767, 200}, {201, 200}, {200, 200}, {16, 16}, {4, 4}, {3, 4}, {1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QTextDocument doc;
+        doc.setPlainText(QStringLiteral("apple"));
+        CStyleRun r = run(0, 5);
+        r.TextSize = c.stored;
+        const CStyleData d = data({r});
+        d.applyTo(doc);
+        const QTextCharFormat format = doc.begin().begin().fragment().charFormat();
+        EXPECT_EQ(format.property(QTextFormat::FontPixelSize).toInt(), c.shown);
+        const QByteArray table = d.BinaryData();
+        EXPECT_EQ(CStyleData::fromBinaryData(table, 5).StyleRun[0].TextSize, c.stored);
+    }
+}
+
 } // namespace

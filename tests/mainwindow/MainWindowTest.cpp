@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 
 #include "core/GlobalsDates.h"
+#include "engine/CStyleData.h"
 #include "engine/EIdb.h"
 #include "mainwindow/DisclosureTriangle.h"
 #include "platform/Keyboard.h"
@@ -17,7 +18,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <limits>
 
 namespace {
 
@@ -184,6 +187,51 @@ TEST_F(MainWindowTest, ClosingStoresTheWindowsState)
     }
 }
 
+// Stored bounds that do not fit the screen's free area (damaged numbers, a screen that is gone)
+// are moved and shrunk into it; what fits keeps its place and size.
+TEST_F(MainWindowTest, StoredGeometryOutsideTheScreenIsMovedAndShrunkIntoIt)
+{
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const int most = std::numeric_limits<qint32>::max();
+    const int least = std::numeric_limits<qint32>::min();
+    const struct {
+        const char* name;
+        int left, top, width, height;
+        bool panel;
+        QSize size; // the content's size it opens at; empty: the whole free area's
+    } cases[] = {
+        {"all 2,147,483,647, panel open", most, most, most, most, true, {}},
+        {"all 2,147,483,647, panel closed", most, most, most, most, false, {}},
+        {"far off the top left", least, -3000, 700, 500, true, {700, 500}},
+        {"right of the screen", free.right() + 2000, 100, 700, 500, false, {700, 500}},
+        {"bigger than the screen", 10, 10, 5000, 4000, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs().setValue("WINleft", c.left);
+        prefs().setValue("WINtop", c.top);
+        prefs().setValue("WINwidth", c.width);
+        prefs().setValue("WINheight", c.height);
+        prefs().setValue("WINshowAbbr", c.panel);
+        openWindow();
+        // The window with its frame and its menu bar lies inside the free area.
+        const QRect frame = win->frameGeometry();
+        EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
+        const QSize extra = frame.size() - QSize(win->windowWidth(), win->windowHeight());
+        if (c.size.isEmpty())
+            EXPECT_EQ(QSize(win->windowWidth(), win->windowHeight()), free.size() - extra);
+        else
+            EXPECT_EQ(QSize(win->windowWidth(), win->windowHeight()), c.size);
+        EXPECT_EQ(win->AbbreviationsTRIANGLE->value(), c.panel);
+        closeWindow(); // it stores the bounds it has, inside the screen
+        EXPECT_TRUE(free.contains(QRect(prefs().getIntValue("WINleft"), prefs().getIntValue("WINtop"),
+                                        prefs().getIntValue("WINwidth"), prefs().getIntValue("WINheight"))));
+        stopApp();
+        startApp();
+    }
+}
+
 TEST_F(MainWindowTest, AWindowReopensAtTheGeometryItClosedAt)
 {
     const struct {
@@ -239,6 +287,34 @@ TEST_F(MainWindowTest, LookupsFillResultsCounterAndRecents)
     EXPECT_EQ(counter(), "Found 1,234, displayed 120");
     EXPECT_EQ(win->FoundDisplayed, 120);
     EXPECT_EQ(win->FoundReally, 1234);
+}
+
+// A stored result size of 8000 points (a damaged preference) took minutes to lay out: results
+// are shown at most at 200, while the preference and the style table keep 8000.
+TEST_F(MainWindowTest, AHugeStoredResultSizeIsShownAtASizeTheScreenCanShow)
+{
+    prefs().setValue("MainWDTextFont", QStringLiteral("Baskerville"));
+    prefs().setValue("MainWDTextSize", qint32(8000));
+    openWindow();
+    importDictionary("Main Dictionary.tsv", sampleDictionary());
+    lookUp("apple");
+    ASSERT_TRUE(win->MainFLD_HasText());
+    int sized = 0;
+    for (QTextBlock block = win->MainFLD->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.hasProperty(QTextFormat::FontPixelSize)) {
+                EXPECT_EQ(format.property(QTextFormat::FontPixelSize).toInt(), 200);
+                ++sized;
+            }
+        }
+    }
+    EXPECT_GT(sized, 0);
+    const CStyleData runs = CStyleData::fromBinaryData(win->MainFLD->styleData(), int(win->MainFLD->styledText().size()));
+    ASSERT_GT(runs.Count(), 0);
+    for (const CStyleRun& run : runs.StyleRun)
+        EXPECT_EQ(run.TextSize, 8000);
+    EXPECT_EQ(prefs().getIntValue("MainWDTextSize"), 8000);
 }
 
 TEST_F(MainWindowTest, FoundCounterTexts)

@@ -3,6 +3,7 @@
 #include "platform/VirtualVolume.h"
 #include "common/TestSupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -25,6 +26,7 @@ TEST_F(VirtualVolumeTest, TreeRoundTrip)
         root.Child("MainFLD").Child("text").WriteText(QString());
         root.Child("MainFLD").Child("style").Write(QByteArray(), "virtualvolume/data");
         root.Child("Recents").WriteText(QString::fromUtf8("año\nmañana\n"));
+        vol->Commit();
     }
     auto vol = VirtualVolume::Open(file);
     auto root = vol->Root();
@@ -43,17 +45,45 @@ TEST_F(VirtualVolumeTest, TreeRoundTrip)
     EXPECT_THROW(root.Child("New").WriteText("x"), IOException);
 }
 
-TEST_F(VirtualVolumeTest, CreateReplacesTheWholeFileAndChecksFolders)
+TEST_F(VirtualVolumeTest, CreateReplacesTheWholeFileAtCommitAndChecksFolders)
 {
-    VirtualVolume::Create(file)->Root().Child("Old").WriteText("old");
+    {
+        auto old = VirtualVolume::Create(file);
+        old->Root().Child("Old").WriteText("old");
+        old->Commit();
+        EXPECT_THROW(old->Root().Child("Old").ReadText(), IOException); // closed by its Commit
+        EXPECT_THROW(old->Commit(), IOException);
+    }
+    const QByteArray oldBytes = testsupport::readFile(file);
+    const auto others = [&] {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    {
+        auto vol = VirtualVolume::Create(file);
+        EXPECT_FALSE(vol->Root().Child("Old").Exists());
+        EXPECT_THROW(vol->Root().Child("NoFolder").Child("text").WriteText("x"), IOException);
+        vol->Root().Child("Entry").WriteText("x");
+        EXPECT_THROW(vol->Root().Child("Entry").CreateAsFolder(), IOException);
+        EXPECT_THROW(vol->Root().Child("a/b"), IOException);
+        vol->Root().Child("Entry").WriteText("y"); // an entry may be rewritten
+        EXPECT_EQ(vol->Root().Child("Entry").ReadText(), "y");
+        // Until its Commit the old file stays as it was; the new one is written beside it.
+        EXPECT_EQ(testsupport::readFile(file), oldBytes);
+        EXPECT_EQ(others().size(), 2);
+    }
+    // Dropped without Commit: the old file stays and the new one is gone.
+    EXPECT_EQ(testsupport::readFile(file), oldBytes);
+    EXPECT_EQ(others(), QStringList{"volume"});
+
+    // A new file that a killed write left is deleted by the next write, nothing else is.
+    testsupport::writeFile(dir.filePath(".volume.Xy12Z9"), "half a volume");
+    testsupport::writeFile(dir.filePath(".volume.notours"), "kept");
     auto vol = VirtualVolume::Create(file);
-    EXPECT_FALSE(vol->Root().Child("Old").Exists());
-    EXPECT_THROW(vol->Root().Child("NoFolder").Child("text").WriteText("x"), IOException);
-    vol->Root().Child("Entry").WriteText("x");
-    EXPECT_THROW(vol->Root().Child("Entry").CreateAsFolder(), IOException);
-    EXPECT_THROW(vol->Root().Child("a/b"), IOException);
-    vol->Root().Child("Entry").WriteText("y"); // an entry may be rewritten
-    EXPECT_EQ(vol->Root().Child("Entry").ReadText(), "y");
+    vol->Root().Child("Entry").WriteText("new");
+    vol->Commit();
+    EXPECT_EQ(VirtualVolume::Open(file)->Root().Child("Entry").ReadText(), "new");
+    EXPECT_FALSE(VirtualVolume::Open(file)->Root().Child("Old").Exists());
+    EXPECT_EQ(others(), (QStringList{".volume.notours", "volume"}));
 }
 
 // Files that are not volumes are refused as such.

@@ -3,6 +3,7 @@
 #include "core/DBCModule.h"
 #include "core/RequireException.h"
 #include "platform/Seams.h"
+#include "platform/WindowBounds.h"
 #include "platform/WindowList.h"
 #include "shell/BringAllToFrontMenuHandler.h"
 #include "shell/Menu.h"
@@ -133,15 +134,31 @@ TEST_F(WindowMenuTest, ChoosingAnEntryBringsItsWindowToTheFront)
     EXPECT_TRUE(entry(main.get())->Checked());
 }
 
-TEST_F(WindowMenuTest, ZoomFillsTheScreenAndZoomAgainGivesTheBoundsBack)
+// Zoom fills the screen's free area, bounds taken as the main window stores them: its content's
+// rectangle, below the menu bar inside the window.
+TEST_F(WindowMenuTest, ZoomFillsTheScreensFreeAreaAndZoomAgainGivesTheBoundsBack)
 {
     windowMenu->AddWindowToMenu(main.get());
     const QRect before = main->geometry();
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const int menuBar = main->menuWidget()->height();
+    ASSERT_GT(menuBar, 0);
 
     ASSERT_TRUE(menu->choose(windowMenu->WindowZoomWindow()));
-    EXPECT_EQ(main->geometry(), QRect(5, 45, screen.width() - 5, screen.height() - 45));
+    // The frame and the menu bar inside the free area, the content below the menu bar.
+    EXPECT_EQ(main->frameGeometry(), free.adjusted(5, 0, 0, 0));
+    EXPECT_EQ(platform::contentBounds(main.get()).top(), main->geometry().top() + menuBar);
 
+    ASSERT_TRUE(menu->choose(windowMenu->WindowZoomWindow()));
+    EXPECT_EQ(main->geometry(), before);
+
+    // A window with a central widget: the same, by its content.
+    auto* content = new QWidget;
+    main->setCentralWidget(content);
+    content->show();
+    ASSERT_TRUE(menu->choose(windowMenu->WindowZoomWindow()));
+    EXPECT_EQ(main->frameGeometry(), free.adjusted(5, 0, 0, 0));
+    EXPECT_EQ(QRect(main->geometry().topLeft() + content->pos(), content->size()), platform::contentBounds(main.get()));
     ASSERT_TRUE(menu->choose(windowMenu->WindowZoomWindow()));
     EXPECT_EQ(main->geometry(), before);
 }
