@@ -22,6 +22,7 @@
 #include "platform/Timer.h"
 #include "platform/VoiceMBS.h"
 #include "shell/App.h"
+#include "update/MenuVersionChecker.h"
 #include "update/VersionCheckClass.h"
 #include "update/VersionCheckResultsWD.h"
 
@@ -723,22 +724,9 @@ void PreferencesWD::UpdateCheck_CallError(int code)
 
 QString PreferencesWD::outcomeText(int code)
 {
-    switch (code) {
-    case -1:
-        return QStringLiteral("error during connection.");
-    case 0:
+    // The status line says "no updates" in its own words; every failure reads as the menu
+    // check's alert does.
+    if (code == 0)
         return QStringLiteral("no updates available.");
-    case 1:
-        return QStringLiteral("version file error.");
-    case 100:
-        return QStringLiteral("Open Transport not installed.");
-    case 101:
-        return QStringLiteral("error opening connection.");
-    case 103:
-        return QStringLiteral("site address not found.");
-    case 104:
-        return QStringLiteral("connection dropped.");
-    default:
-        return QStringLiteral("unknown error. (") + QString::number(code) + QStringLiteral(")");
-    }
+    return MenuVersionChecker::informativeText(code);
 }
