@@ -32,6 +32,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class RecentButton;
+class SafePopupMenu;
 class SearchThread;
 class SelectAllEditField;
 class SpeechChannelMBS;
@@ -72,13 +73,32 @@ public:
     SelectAllEditField* FindWordFLD = nullptr;
     QComboBox* kindOfSearchPOP = nullptr;
     Select_Clicked_Word* MainFLD = nullptr;
-    QComboBox* chooseDictFilePOP = nullptr;
+    SafePopupMenu* chooseDictFilePOP = nullptr;
     std::array<QLabel*, 2> text{};
     DisclosureTriangle* AbbreviationsTRIANGLE = nullptr;
     ChasingArrows* WorkingARROWS = nullptr;
     QPushButton* FindBTN = nullptr;
     SearchThread* theSearchTHREAD = nullptr;
     RecentButton* RecentsBTN = nullptr;
+
+    // Printing and page setup: the results printed page by page; the page setup kept in the
+    // preferences ("PageSetupSettings").
+    void menuPrint();
+    void menuPageSetup();
+
+    // Find in Field: finds s in the results from the selection's start and selects it; the
+    // dialog that asks for the text.
+    void findField(const QString& s);
+    void openFindFieldWindow();
+
+    // Speaks the text selected in the results, or else the search field's text.
+    void doSpeakText();
+    // Looks up the first 30 characters of the text on the clipboard.
+    void doSearchClipboard();
+    // Whether speaking is offered (the Speak command is enabled); a failed Speak turns it off
+    // for the rest of the run.
+    bool isSpeakEnabled() const;
+    void setSpeakEnabled(bool enabled);
 
     // The startup-settings file, whole and by entry.
     void writeStartup() override;
@@ -112,11 +132,17 @@ public:
     bool CancelClose();
     void Close();
     void Open();
+    bool MenuFilePageSetup_Action();
+    bool MenuFilePrint_Action();
     bool MenuEditUndo_Action();
+    bool MenuEditFind_Action();
+    bool MenuEditFindAgain_Action();
     bool MenuFileClose_Action();
     bool MenuFileVisitUs_Action();
     bool MENURecentsRecentItem_Action(int index);
     bool MENURecentsClearRecents_Action();
+    bool MENUEditSpeak_Action();
+    bool MENUEditFindClipboard_Action();
     void ToolbarControl_ToolbarHidden(bool hidden, int height);
     void ToolbarControl_ViewChanged(int height);
     bool controlGROUP_MouseDown(bool contextualClick);
@@ -127,7 +153,7 @@ public:
     void AbbreviationsTRIANGLE_Action();
     void FindBTN_Action();
     void RecentsBTN_LaunchSearch(const QString& text);
-    void MainFLD_WordSelected(const QString& word);
+    void MainFLD_WordSelected(const QString& word, bool lookUp);
 
     // MainWindowLink.
     EIdb* theDatabase() override { return database_.get(); }
@@ -148,6 +174,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -170,10 +197,14 @@ private:
     // Puts a control of controlGROUP at a top given in window coordinates.
     void setWindowTop(QWidget* groupChild, int top);
     void openDatabase(const FolderItem& file);
+    // Selects the first occurrence of s in the results from position from (counted from 0) and
+    // focuses the results; beeps when there is none.
+    void selectFound(const QString& s, int from);
     FolderItem startupFile() const;
 
     QWidget* content_ = nullptr;
     std::vector<Anchor> anchors_;
     std::unique_ptr<EIdb> database_;
     bool closing_ = false;
+    bool speakEnabled_ = false;
 };
