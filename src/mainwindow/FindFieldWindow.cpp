@@ -5,6 +5,7 @@
 
 #include "platform/FontNumbers.h"
 
+#include <QCloseEvent>
 #include <QPushButton>
 
 FindFieldWindow::FindFieldWindow()
@@ -70,4 +71,9 @@ void FindFieldWindow::FindBTN_Action()
         myWin->searchedString = s;
     }
     close();
+}
+
+void FindFieldWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
 }

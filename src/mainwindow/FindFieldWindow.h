@@ -30,6 +30,7 @@ public:
     void FindBTN_Action();
 
 protected:
-    // Escape: Cancel.
-    void reject() override { CnacelBTN_Action(); }
+    // Escape and the close box: Cancel.
+    void reject() override { close(); }
+    void closeEvent(QCloseEvent* event) override;
 };

@@ -240,5 +240,5 @@ void SelectDictionariesWD::closeEvent(QCloseEvent* event)
     // Closed without OK or Cancel: as Cancel, the choice shows the selection again.
     if (!std::exchange(answered_, true) && myWin)
         myWin->setChooseFileDictPopSelection();
-    QDialog::closeEvent(event);
+    event->accept();
 }

@@ -49,7 +49,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void reject() override { CancelBTN_Action(); }
+    void reject() override { close(); }
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -5,9 +5,40 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPrinter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+
+namespace {
+
+// Sizes given in pixels are the screen's points (72 to the inch): they print at that many
+// points, not at that many of the printer's dots.
+void pixelSizesToPoints(QTextDocument& document)
+{
+    QFont base = document.defaultFont();
+    if (base.pixelSize() > 0) {
+        base.setPointSizeF(base.pixelSize());
+        document.setDefaultFont(base);
+    }
+    QTextCursor cursor(&document);
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (!format.hasProperty(QTextFormat::FontPixelSize))
+                continue;
+            const int pixels = format.intProperty(QTextFormat::FontPixelSize);
+            format.clearProperty(QTextFormat::FontPixelSize);
+            format.setFontPointSize(pixels);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+}
+
+} // namespace
 
 StyledTextPrinter::StyledTextPrinter(const QTextDocument& text, PrinterSetup& setup, int width)
     : document_(text.clone()), setup_(setup), width_(std::max(1, width))
@@ -19,6 +50,7 @@ StyledTextPrinter::StyledTextPrinter(const QTextDocument& text, PrinterSetup& se
         printer->setOutputFileName(file);
     }
     // Fonts are measured at the printer's resolution, so that point sizes print at their size.
+    pixelSizesToPoints(*document_);
     document_->documentLayout()->setPaintDevice(printer);
     document_->setDocumentMargin(0);
     document_->setTextWidth(width_);
