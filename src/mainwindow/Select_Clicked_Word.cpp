@@ -77,8 +77,14 @@ void Select_Clicked_Word::mouseReleaseEvent(QMouseEvent* event)
         return;
     mouseDown_ = false;
     if (std::exchange(doubleClick_, false)) {
-        if (!avoidClickWord && SelLength() > 0)
+        // The second press put the caret back into the word (Qt sends it before the double
+        // click); the word is selected again and handed on to be looked up.
+        if (avoidClickWord)
+            return;
+        if (SelLength() > 0)
             emit WordSelected(textCursor().selectedText(), true);
+        else if (SelStart() < textLength())
+            selectWord(true);
         return;
     }
     SelChange();
@@ -100,6 +106,11 @@ void Select_Clicked_Word::SelChange()
 
 void Select_Clicked_Word::selectWord()
 {
+    selectWord(platform::Keyboard::OptionKey());
+}
+
+void Select_Clicked_Word::selectWord(bool lookUp)
+{
     const QString text = toPlainText();
     const int p = SelStart();
     int start = p;
@@ -114,5 +125,5 @@ void Select_Clicked_Word::selectWord()
     }
     setSelection(start, end - start);
     if (end > start)
-        emit WordSelected(textCursor().selectedText(), platform::Keyboard::OptionKey());
+        emit WordSelected(textCursor().selectedText(), lookUp);
 }

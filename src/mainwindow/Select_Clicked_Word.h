@@ -49,6 +49,7 @@ protected:
 private:
     // The word-click rule, run when a click of the mouse ends.
     void SelChange();
+    void selectWord(bool lookUp);
 
     QByteArray text1252_;
     QByteArray style_;
