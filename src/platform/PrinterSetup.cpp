@@ -100,6 +100,12 @@ QPageSize::PageSizeId pageSizeId(const QString& key, bool& found)
 PrinterSetup::PrinterSetup() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     printer_->setFullPage(true);
+    // The seam's file is the one the print dialog offers too.
+    const QString file = platform::printOutputFile();
+    if (!file.isEmpty()) {
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(file);
+    }
 }
 
 PrinterSetup::~PrinterSetup() = default;
