@@ -442,11 +442,14 @@ bool App::HandleAppleEvent(QEvent*, const QString& eventClass, const QString& ev
 
 bool App::eventFilter(QObject* watched, QEvent* event)
 {
-    // A window that has no title of its own (an alert, a message box) is titled with the
-    // application's name, not with the name of the executable that the window system shows.
+    // A window with a title bar and no title of its own (an alert, a message box) is titled
+    // with the application's name, not with the name of the executable that the window system
+    // shows. Frameless windows (the splash, the import sheet) show no title and keep none, so
+    // that the main window is the one window of that name.
     if (event->type() == QEvent::Show) {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w->isWindow() && w->windowTitle().isEmpty()) {
+        if (w && w->isWindow() && w->windowTitle().isEmpty() &&
+            !w->windowFlags().testFlag(Qt::FramelessWindowHint)) {
             switch (w->windowType()) {
             case Qt::Window:
             case Qt::Dialog:

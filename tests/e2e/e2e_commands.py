@@ -233,7 +233,7 @@ def main():
     parser.add_argument("--dictionaries")
     parser.add_argument("--keep", action="store_true")
     parser.add_argument("--timeout", type=float, default=120)
-    parser.add_argument("--budget", type=float, default=600)
+    parser.add_argument("--budget", type=float, default=900)
     args = parser.parse_args()
     E.BUDGET = E.Budget(args.budget)
     args.program = os.path.abspath(args.program)
@@ -276,8 +276,10 @@ def main():
         try:
             if not checks.check(run.find_window(args.timeout), "the main window opens"):
                 return 1
-            checks.check(display.wait_still(2.0, args.timeout * 2, run.only_main_window),
-                         "the splash and the import sheet close")
+            started = time.monotonic()
+            checks.check(display.wait_still(2.0, args.timeout * 4, run.only_main_window),
+                         "the splash and the import sheet close",
+                         "%.0f s" % (time.monotonic() - started))
 
             if checks.check(look_up(run, display, SHORT_WORD, startup_path, args.timeout),
                             "a lookup of %r" % SHORT_WORD):

@@ -216,6 +216,9 @@ TEST_F(AppCommandsTest, WindowsWithoutATitleOfTheirOwnShowTheApplicationsName)
     titled.setWindowTitle("Find in Field");
     titled.show();
     EXPECT_EQ(titled.windowTitle(), "Find in Field");
+    QDialog frameless(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    frameless.show();
+    EXPECT_TRUE(frameless.windowTitle().isEmpty());
 }
 
 } // namespace
