@@ -21,7 +21,6 @@
 #include "engine/SearchThread.h"
 #include "platform/Exceptions.h"
 #include "platform/FolderItem.h"
-#include "platform/Keyboard.h"
 #include "platform/DialogPresenter.h"
 #include "platform/PrinterSetup.h"
 #include "platform/Seams.h"
@@ -49,7 +48,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QShortcut>
 #include <QTextStream>
 #include <QUrl>
 #include <QtEndian>
