@@ -120,7 +120,7 @@ void SelectDictionariesWD::prompt(MainWindow* win)
     OkBTN->setEnabled(true);
 
     myWin = win;
-    setParent(win, Qt::Dialog | Qt::Sheet);
+    setParent(win, Qt::Sheet);
     setWindowModality(Qt::WindowModal);
     show();
     raise();
