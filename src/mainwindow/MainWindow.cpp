@@ -4,8 +4,11 @@
 
 #include "ChasingArrows.h"
 #include "DisclosureTriangle.h"
+#include "FindFieldWindow.h"
 #include "RecentButton.h"
+#include "SafePopupMenu.h"
 #include "SelectAllEditField.h"
+#include "SelectDictionariesWD.h"
 #include "Select_Clicked_Word.h"
 
 #include "core/AppLink.h"
@@ -19,10 +22,13 @@
 #include "engine/SearchThread.h"
 #include "platform/Exceptions.h"
 #include "platform/FolderItem.h"
-#include "platform/Keyboard.h"
 #include "platform/DialogPresenter.h"
+#include "platform/PrinterSetup.h"
+#include "platform/Seams.h"
 #include "platform/Settings.h"
+#include "platform/SharedWindow.h"
 #include "platform/SpeechChannelMBS.h"
+#include "platform/StyledTextPrinter.h"
 #include "platform/Thread.h"
 #include "platform/WindowBounds.h"
 #include "platform/toolbar/ESToolbarButton.h"
@@ -34,18 +40,20 @@
 #include "shell/Menu.h"
 #include "shell/WindowMenuItem.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QShortcut>
 #include <QTextStream>
 #include <QUrl>
 #include <QtEndian>
@@ -173,11 +181,10 @@ void MainWindow::createControls()
     MainFLD->setFont(platform::screenFont(QStringLiteral("Geneva"), 12));
     connect(MainFLD, &Select_Clicked_Word::WordSelected, this, &MainWindow::MainFLD_WordSelected);
 
-    chooseDictFilePOP = new QComboBox(controlGROUP);
+    chooseDictFilePOP = new SafePopupMenu(controlGROUP);
     place(chooseDictFilePOP, controlGROUP, 34, 72, 152, 20, true, false);
     chooseDictFilePOP->setFont(platform::screenFont(QString(), 12));
-    // activated comes for every choice, also of the row already selected.
-    connect(chooseDictFilePOP, &QComboBox::activated, this, &MainWindow::chooseDictFilePOP_Change);
+    connect(chooseDictFilePOP, &SafePopupMenu::Change, this, &MainWindow::chooseDictFilePOP_Change);
 
     text[1] = new QLabel(QStringLiteral("In:"), controlGROUP);
     place(text[1], controlGROUP, 5, 71, 25, 21, true, false);
@@ -202,10 +209,14 @@ void MainWindow::createControls()
     FindBTN->setFont(platform::screenFont(QString(), 12));
     FindBTN->setDefault(true);
     connect(FindBTN, &QPushButton::clicked, this, &MainWindow::FindBTN_Action);
-    // The default button: Return anywhere in the window that no field takes presses it.
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter})
-        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, FindBTN,
-                &QPushButton::click);
+    // The default button: a Return that the focused control does not use reaches the window
+    // (keyPressEvent) and presses it.
+
+    // Tab follows the search row, then goes to the results.
+    setTabOrder(FindWordFLD, kindOfSearchPOP);
+    setTabOrder(kindOfSearchPOP, chooseDictFilePOP);
+    setTabOrder(chooseDictFilePOP, FindBTN);
+    setTabOrder(FindBTN, MainFLD);
 
     theSearchTHREAD = new SearchThread(this);
 
@@ -233,7 +244,13 @@ void MainWindow::createControls()
 
 void MainWindow::installMenuHandlers()
 {
+    addMenuHandler(QStringLiteral("MenuFilePageSetup"),
+                   [this](int) { return MenuFilePageSetup_Action(); });
+    addMenuHandler(QStringLiteral("MenuFilePrint"), [this](int) { return MenuFilePrint_Action(); });
     addMenuHandler(QStringLiteral("MenuEditUndo"), [this](int) { return MenuEditUndo_Action(); });
+    addMenuHandler(QStringLiteral("MenuEditFind"), [this](int) { return MenuEditFind_Action(); });
+    addMenuHandler(QStringLiteral("MenuEditFindAgain"),
+                   [this](int) { return MenuEditFindAgain_Action(); });
     addMenuHandler(QStringLiteral("MenuFileClose"), [this](int) { return MenuFileClose_Action(); });
     addMenuHandler(QStringLiteral("MenuFileVisitUs"),
                    [this](int) { return MenuFileVisitUs_Action(); });
@@ -241,6 +258,9 @@ void MainWindow::installMenuHandlers()
                    [this](int index) { return MENURecentsRecentItem_Action(index); });
     addMenuHandler(QStringLiteral("MENURecentsClearRecents"),
                    [this](int) { return MENURecentsClearRecents_Action(); });
+    addMenuHandler(QStringLiteral("MENUEditSpeak"), [this](int) { return MENUEditSpeak_Action(); });
+    addMenuHandler(QStringLiteral("MENUEditFindClipboard"),
+                   [this](int) { return MENUEditFindClipboard_Action(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -305,6 +325,18 @@ void MainWindow::Resized()
     setWindowTop(AbbreviationsTRIANGLE, MainFLD->y() + MainFLD->height() + 1);
     // Horizontal sizes follow the anchors; the group's children follow its new width.
     applyAnchors();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Find is the window's default button: Return presses it when the focused control has no
+    // use for the key and passes it on.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        FindBTN->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -446,9 +478,13 @@ void MainWindow::EnableMenuItems()
         if (MenuItem* item = bar->item(name, index))
             item->setEnabled(true);
     };
+    enable(QStringLiteral("MenuFilePrint"));
+    enable(QStringLiteral("MenuFilePageSetup"));
     if (!undoDone)
         enable(QStringLiteral("MenuEditUndo"));
     enable(QStringLiteral("MenuFileClose"));
+    enable(QStringLiteral("MenuEditFind"));
+    enable(QStringLiteral("MenuEditFindAgain"));
     enable(QStringLiteral("MenuFileVisitUs"));
     for (int i = 0; i <= Globals::MenuRecentNum; ++i) {
         enable(QStringLiteral("MENURecentsRecentItem"), i);
@@ -456,8 +492,9 @@ void MainWindow::EnableMenuItems()
     }
     if (Globals::MenuRecentNum > 0)
         enable(QStringLiteral("MENURecentsClearRecents"));
-    if (SpeakBTN->isEnabled())
+    if (isSpeakEnabled())
         enable(QStringLiteral("MENUEditSpeak"));
+    enable(QStringLiteral("MENUEditFindClipboard"));
 }
 
 bool MainWindow::MenuEditUndo_Action()
@@ -650,11 +687,11 @@ void MainWindow::RecentsBTN_LaunchSearch(const QString& text)
     theSearchTHREAD->Run();
 }
 
-void MainWindow::MainFLD_WordSelected(const QString& word)
+void MainWindow::MainFLD_WordSelected(const QString& word, bool lookUp)
 {
     searchedString = word;
     FindWordFLD->setText(word);
-    if (platform::Keyboard::OptionKey())
+    if (lookUp)
         theSearchTHREAD->Run();
 }
 
@@ -714,9 +751,7 @@ void MainWindow::chooseDictFilePOP_Change()
     if (row == 0) {
         selection.clear();
     } else if (row == 2) {
-        // The dictionary selection sheet comes with a later step; until then the choice shows
-        // the selection as it is.
-        setChooseFileDictPopSelection();
+        SharedWindow<SelectDictionariesWD>::instance()->prompt(this);
     } else if (row > 0) {
         const QVariant tag = chooseDictFilePOP->itemData(row);
         if (tag.isValid()) {
@@ -1014,4 +1049,180 @@ void MainWindow::runSearchThread()
 void MainWindow::setSpeechVoice(std::shared_ptr<SpeechChannelMBS> channel)
 {
     SpeechVoice = std::move(channel);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Speaking
+
+bool MainWindow::isSpeakEnabled() const
+{
+    return SpeakBTN->isEnabled();
+}
+
+void MainWindow::setSpeakEnabled(bool enabled)
+{
+    SpeakBTN->enable(enabled);
+    wasSpeechEnabled = enabled;
+}
+
+void MainWindow::doSpeakText()
+{
+    // A stored voice that is gone leaves no channel: nothing can be spoken.
+    if (!SpeechVoice) {
+        platform::beep();
+        return;
+    }
+    if (SpeechVoice->SpeechBusy() > 0)
+        SpeechVoice->Stop();
+    QString text = MainFLD->textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    if (text.isEmpty())
+        text = FindWordFLD->text();
+    if (text.isEmpty()) {
+        platform::beep();
+        return;
+    }
+    if (!SpeechVoice->Speak(text)) {
+        AppLink::current()->showMessageBox(QStringLiteral("An error occured trying to speak the text."),
+                                           QString(), 0, QString());
+        setSpeakEnabled(false);
+    }
+}
+
+bool MainWindow::MENUEditSpeak_Action()
+{
+    doSpeakText();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing and page setup
+
+void MainWindow::menuPageSetup()
+{
+    PrinterSetup setup;
+    setup.setSetupString(prefs().getStrValue(QStringLiteral("PageSetupSettings")));
+    platform::DialogPresenter::Request request;
+    request.kind = platform::DialogPresenter::Request::PageSetupDialog;
+    request.printer = setup.printer();
+    request.parent = this;
+    if (platform::DialogPresenter::show(request).accepted)
+        prefs().setValue(QStringLiteral("PageSetupSettings"), setup.SetupString());
+}
+
+void MainWindow::menuPrint()
+{
+    if (MainFLD->textLength() == 0) {
+        platform::beep();
+        return;
+    }
+    PrinterSetup setup;
+    const QString stored = prefs().getStrValue(QStringLiteral("PageSetupSettings"));
+    if (!stored.isEmpty())
+        setup.setSetupString(stored);
+    // The block is measured before the print dialog: what is changed there does not move it.
+    const int left = setup.MarginLeft();
+    const int t = setup.MarginsVertical();
+    const int width = setup.PageWidth() - 2 * left;
+    const int top = t / 2;
+    const int bottom = setup.PageHeight() - t / 2;
+    const int height = bottom - top;
+
+    platform::DialogPresenter::Request request;
+    request.kind = platform::DialogPresenter::Request::PrintDialog;
+    request.printer = setup.printer();
+    request.parent = this;
+    if (!platform::DialogPresenter::show(request).accepted)
+        return;
+
+    StyledTextPrinter printer(*MainFLD->document(), setup, width);
+    if (!printer.isActive()) {
+        AppLink::current()->showMessageBox(QStringLiteral("The results could not be printed."),
+                                           QString(), 0, QString());
+        return;
+    }
+    printer.DrawBlock(left, top, height);
+    while (!printer.atEnd()) {
+        printer.NewPage();
+        printer.DrawBlock(left, top, height);
+        platform::yield();
+    }
+}
+
+bool MainWindow::MenuFilePageSetup_Action()
+{
+    menuPageSetup();
+    return false;
+}
+
+bool MainWindow::MenuFilePrint_Action()
+{
+    menuPrint();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Find in Field and the clipboard search
+
+void MainWindow::openFindFieldWindow()
+{
+    if (MainFLD->textLength() == 0) {
+        platform::beep();
+        return;
+    }
+    MainFLD->setSelection(0, 0);
+    SharedWindow<FindFieldWindow>::instance()->showFor(this);
+}
+
+void MainWindow::selectFound(const QString& s, int from)
+{
+    const int at = MainFLD->toPlainText().indexOf(s, std::max(0, from), Qt::CaseInsensitive);
+    if (s.isEmpty() || at < 0) {
+        platform::beep();
+        return;
+    }
+    MainFLD->setSelection(at, int(s.size()));
+    MainFLD->setFocus();
+}
+
+void MainWindow::findField(const QString& s)
+{
+    MainFLD->avoidClickWord = true;
+    selectFound(s, MainFLD->SelStart());
+    MainFLD->avoidClickWord = false;
+}
+
+bool MainWindow::MenuEditFind_Action()
+{
+    openFindFieldWindow();
+    return false;
+}
+
+bool MainWindow::MenuEditFindAgain_Action()
+{
+    MainFLD->avoidClickWord = true;
+    if (searchedString.isEmpty())
+        SharedWindow<FindFieldWindow>::instance()->showFor(this);
+    else
+        selectFound(searchedString, MainFLD->SelStart() + MainFLD->SelLength());
+    MainFLD->avoidClickWord = false;
+    return false;
+}
+
+void MainWindow::doSearchClipboard()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data && data->hasText())
+        searchedString = data->text().left(30);
+    else
+        platform::beep();
+    FindWordFLD->setText(searchedString);
+    theSearchTHREAD->Run();
+    FindWordFLD->setFocus();
+}
+
+bool MainWindow::MENUEditFindClipboard_Action()
+{
+    doSearchClipboard();
+    return false;
 }

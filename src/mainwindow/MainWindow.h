@@ -36,6 +36,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class RecentButton;
+class SafePopupMenu;
 class SearchThread;
 class SelectAllEditField;
 class SpeechChannelMBS;
@@ -77,7 +78,7 @@ public:
     SelectAllEditField* FindWordFLD = nullptr;
     QComboBox* kindOfSearchPOP = nullptr;
     Select_Clicked_Word* MainFLD = nullptr;
-    QComboBox* chooseDictFilePOP = nullptr;
+    SafePopupMenu* chooseDictFilePOP = nullptr;
     std::array<QLabel*, 2> text{};
     DisclosureTriangle* AbbreviationsTRIANGLE = nullptr;
     ChasingArrows* WorkingARROWS = nullptr;
@@ -92,6 +93,25 @@ public:
     ESToolbarEndcap* ToolbarEnd = nullptr;
     // In place of the title bar's toolbar button: a toggle at the right end of the menu bar.
     WindowToolbarButton* CarbonWindowsEvents = nullptr;
+
+    // Printing and page setup: the results printed page by page; the page setup kept in the
+    // preferences ("PageSetupSettings").
+    void menuPrint();
+    void menuPageSetup();
+
+    // Find in Field: finds s in the results from the selection's start and selects it; the
+    // dialog that asks for the text.
+    void findField(const QString& s);
+    void openFindFieldWindow();
+
+    // Speaks the text selected in the results, or else the search field's text.
+    void doSpeakText();
+    // Looks up the first 30 characters of the text on the clipboard.
+    void doSearchClipboard();
+    // Whether speaking is offered: the Speak button's state, which the Speak command follows; a
+    // failed Speak turns it off for the rest of the run.
+    bool isSpeakEnabled() const;
+    void setSpeakEnabled(bool enabled);
 
     // The startup-settings file, whole and by entry.
     void writeStartup() override;
@@ -113,11 +133,6 @@ public:
     void CheckExpandCollapseStatus();
     void CheckMinSize();
 
-    // Speaking, printing and the clipboard search, run by the toolbar and the menus.
-    void doSpeakText();
-    void menuPrint();
-    void doSearchClipboard();
-
     // The window's content size.
     int windowWidth() const;
     int windowHeight() const;
@@ -135,11 +150,17 @@ public:
     bool CancelClose();
     void Close();
     void Open();
+    bool MenuFilePageSetup_Action();
+    bool MenuFilePrint_Action();
     bool MenuEditUndo_Action();
+    bool MenuEditFind_Action();
+    bool MenuEditFindAgain_Action();
     bool MenuFileClose_Action();
     bool MenuFileVisitUs_Action();
     bool MENURecentsRecentItem_Action(int index);
     bool MENURecentsClearRecents_Action();
+    bool MENUEditSpeak_Action();
+    bool MENUEditFindClipboard_Action();
     void ToolbarControl_ToolbarHidden(bool hidden, int height);
     void ToolbarControl_ViewChanged(int height);
     bool CarbonWindowsEvents_WindowToolbarButtonClicked();
@@ -161,7 +182,7 @@ public:
     void RecentsBTN_Open();
     void FindClipboardBTN_Open();
     void FindClipboardBTN_Action();
-    void MainFLD_WordSelected(const QString& word);
+    void MainFLD_WordSelected(const QString& word, bool lookUp);
 
     // MainWindowLink.
     EIdb* theDatabase() override { return database_.get(); }
@@ -183,6 +204,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -207,6 +229,9 @@ private:
     void openDatabase(const FolderItem& file);
     // Gives a toolbar item its place, its icon with the mask icon 1000 above it, and its caption.
     void setUpToolbarItem(ESToolbarItem* item, int index, int icon, const QString& caption);
+    // Selects the first occurrence of s in the results from position from (counted from 0) and
+    // focuses the results; beeps when there is none.
+    void selectFound(const QString& s, int from);
     FolderItem startupFile() const;
 
     QWidget* content_ = nullptr;

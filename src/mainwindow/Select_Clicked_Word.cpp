@@ -2,11 +2,13 @@
 
 #include "engine/CStyleData.h"
 #include "platform/Encodings.h"
+#include "platform/Keyboard.h"
 #include "platform/Thread.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <utility>
 
 namespace {
 
@@ -21,23 +23,19 @@ Select_Clicked_Word::Select_Clicked_Word(QWidget* parent) : SelectAllEditField(p
 {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::StrongFocus);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    connect(this, &QTextEdit::cursorPositionChanged, this, &Select_Clicked_Word::selectionMoved);
-    connect(this, &QTextEdit::selectionChanged, this, &Select_Clicked_Word::selectionMoved);
 }
 
 void Select_Clicked_Word::setStyledText(const QByteArray& text1252, const QByteArray& styleTable)
 {
     const CStyleData runs = CStyleData::fromBinaryData(styleTable, int(text1252.size()));
-    settingSelection_ = true;
     setPlainText(platform::fromWindows1252(text1252));
     runs.applyTo(*document());
     setSelection(0, 0);
     verticalScrollBar()->setValue(0);
-    lastAnchor_ = lastPosition_ = 0;
-    settingSelection_ = false;
     text1252_ = text1252;
     style_ = styleTable;
 }
@@ -49,17 +47,9 @@ bool Select_Clicked_Word::isNotAletter(QChar c)
 
 void Select_Clicked_Word::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        SelByKey = true;
-        break;
-    default:
-        break;
-    }
+    SelByKey = true;
     SelectAllEditField::keyPressEvent(event);
+    SelByKey = false;
 }
 
 // Qt moves the caret when the button goes down and may move it on while the mouse drags; the
@@ -67,25 +57,37 @@ void Select_Clicked_Word::keyPressEvent(QKeyEvent* event)
 void Select_Clicked_Word::mousePressEvent(QMouseEvent* event)
 {
     mouseDown_ = true;
+    doubleClick_ = false;
     SelectAllEditField::mousePressEvent(event);
+}
+
+void Select_Clicked_Word::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The first click selected the word; Qt's own double click, which selects by other rules,
+    // does not run.
+    mouseDown_ = true;
+    doubleClick_ = true;
+    event->accept();
 }
 
 void Select_Clicked_Word::mouseReleaseEvent(QMouseEvent* event)
 {
     SelectAllEditField::mouseReleaseEvent(event);
+    if (!mouseDown_)
+        return;
     mouseDown_ = false;
+    if (std::exchange(doubleClick_, false)) {
+        // The second press put the caret back into the word (Qt sends it before the double
+        // click); the word is selected again and handed on to be looked up.
+        if (avoidClickWord)
+            return;
+        if (SelLength() > 0)
+            emit WordSelected(textCursor().selectedText(), true);
+        else if (SelStart() < textLength())
+            selectWord(true);
+        return;
+    }
     SelChange();
-}
-
-void Select_Clicked_Word::selectionMoved()
-{
-    const QTextCursor c = textCursor();
-    if (c.anchor() == lastAnchor_ && c.position() == lastPosition_)
-        return; // the second signal of one change
-    lastAnchor_ = c.anchor();
-    lastPosition_ = c.position();
-    if (!mouseDown_ && !settingSelection_)
-        SelChange();
 }
 
 void Select_Clicked_Word::SelChange()
@@ -104,6 +106,11 @@ void Select_Clicked_Word::SelChange()
 
 void Select_Clicked_Word::selectWord()
 {
+    selectWord(platform::Keyboard::OptionKey());
+}
+
+void Select_Clicked_Word::selectWord(bool lookUp)
+{
     const QString text = toPlainText();
     const int p = SelStart();
     int start = p;
@@ -116,12 +123,7 @@ void Select_Clicked_Word::selectWord()
         ++end;
         platform::yield();
     }
-    settingSelection_ = true;
     setSelection(start, end - start);
-    const QTextCursor c = textCursor();
-    lastAnchor_ = c.anchor();
-    lastPosition_ = c.position();
-    settingSelection_ = false;
     if (end > start)
-        emit WordSelected(textCursor().selectedText());
+        emit WordSelected(textCursor().selectedText(), lookUp);
 }

@@ -111,8 +111,7 @@ MenuItem::MenuItem(const QString& name, const QString& text, const QString& key)
 {
     action_ = new QAction(this);
     action_->setMenuRole(QAction::NoRole);
-    action_->setText(text_);
-    action_->setSeparator(isSeparator());
+    showText();
     applyShortcut();
     connect(action_, &QAction::triggered, this, [this] {
         if (MenuBar* bar = menuBar())
@@ -134,10 +133,16 @@ MenuItem::~MenuItem()
 void MenuItem::setText(const QString& text)
 {
     text_ = text;
-    action_->setText(text);
-    action_->setSeparator(isSeparator());
+    showText();
     if (menu_)
         menu_->setTitle(text);
+}
+
+void MenuItem::showText()
+{
+    // A separator shows no text: the styles draw a separator's text beside its line.
+    action_->setSeparator(isSeparator());
+    action_->setText(isSeparator() ? QString() : text_);
 }
 
 void MenuItem::setKey(const QString& key)

@@ -95,6 +95,7 @@ private:
     friend class MenuBar;
     void becomeMenu();
     void applyShortcut();
+    void showText();
 
     QString name_;
     QString text_;

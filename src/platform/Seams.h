@@ -7,6 +7,10 @@
 //                     console; setConsoleHook sends the lines elsewhere (a test's capture).
 //   keyboard          platform::Keyboard (Keyboard.h): the modifier keys' state, real from the
 //                     window system unless a test sets it.
+//   mouse             platform::Mouse (Mouse.h): whether a button is held and where the pointer
+//                     is, real from the window system unless a test sets them.
+//   printer           platform::setPrintOutputFile (PrinterSetup.h): every print job goes to
+//                     that PDF file instead of the printer the user chose.
 //   modal dialogs     platform::DialogPresenter (DialogPresenter.h): alerts (StandardAlertMBS),
 //                     the plain message box (MsgBox), the print, page-setup and file dialogs all
 //                     go through the one installed presenter; ScriptedDialogPresenter

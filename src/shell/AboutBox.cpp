@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +48,11 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     // The pointing hand while the mouse is over the button, the arrow elsewhere.
     VisitUsOnlineBTN->setCursor(QCursor(QPixmap(QStringLiteral(":/cursor/3001.png")), 9, 1));
     VisitUsOnlineBTN_Open();
+    // The caption shows whole: the button grows to the left of its right edge when the address
+    // needs more room, as far as the picture's left edge.
+    const int right = 309 + 180;
+    const int width = std::clamp(VisitUsOnlineBTN->sizeHint().width(), 180, right);
+    VisitUsOnlineBTN->setGeometry(right - width, 23, width, 26);
     connect(VisitUsOnlineBTN, &QToolButton::clicked, this, &AboutBox::VisitUsOnlineBTN_Action);
 
     text = new QLabel(this);

@@ -480,6 +480,27 @@ bool App::HandleAppleEvent(QEvent*, const QString& eventClass, const QString& ev
 
 bool App::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window with a title bar and no title of its own (an alert, a message box) is titled
+    // with the application's name, not with the name of the executable that the window system
+    // shows. Frameless windows (the splash, the import sheet) show no title and keep none, so
+    // that the main window is the one window of that name.
+    if (event->type() == QEvent::Show) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->isWindow() && w->windowTitle().isEmpty() &&
+            !w->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+            switch (w->windowType()) {
+            case Qt::Window:
+            case Qt::Dialog:
+            case Qt::Sheet:
+            case Qt::Tool:
+                w->setWindowTitle(AppType().ApplicationName);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
     // The appearance changed: Qt's palette change (which a change of the desktop's theme brings)
     // or font change, passed on as the class "appr" with the Appearance Manager's event ids
     // ("thme" for the appearance, "sysf" for the system font).

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <gtest/gtest.h>
@@ -111,6 +112,61 @@ TEST_F(ResultField, ArrowKeysDragsAndOwnSelectionsSelectNoWord)
     click(13);
     EXPECT_TRUE(selected().isEmpty());
     EXPECT_TRUE(words.isEmpty());
+}
+
+TEST_F(ResultField, OnlyAClickOfTheMouseSelectsAWord)
+{
+    setText(QStringLiteral("alpha beta gamma\ndelta epsilon zeta\neta theta iota"));
+    field.resize(400, 60); // the text is taller than the field: Page Down has somewhere to go
+    field.setFocus();
+    const Qt::Key keys[] = {Qt::Key_End,  Qt::Key_Home,     Qt::Key_PageDown, Qt::Key_PageUp,
+                            Qt::Key_Down, Qt::Key_Up,       Qt::Key_Right,    Qt::Key_Left};
+    for (const Qt::Key k : keys) {
+        SCOPED_TRACE(QKeySequence(k).toString().toStdString());
+        field.setSelection(20, 0);
+        words.clear();
+        key(k);
+        EXPECT_TRUE(selected().isEmpty());
+        EXPECT_TRUE(words.isEmpty());
+        EXPECT_FALSE(field.SelByKey);
+    }
+    // Nor does a caret that code puts inside a word.
+    field.setSelection(8, 0);
+    EXPECT_TRUE(selected().isEmpty());
+    EXPECT_TRUE(words.isEmpty());
+    click(8);
+    EXPECT_EQ(words, QStringList{"beta"});
+}
+
+TEST_F(ResultField, ADoubleClickOnAWordHandsItOnToBeLookedUp)
+{
+    setText(QStringLiteral("see (well-known) words"));
+    QList<bool> lookUps;
+    QObject::connect(&field, &Select_Clicked_Word::WordSelected,
+                     [&](const QString&, bool lookUp) { lookUps << lookUp; });
+    QWidget* viewport = field.viewport();
+    const QPoint p = pointAt(8);
+    // With the second press before the double click (as Qt sends them) and without it.
+    for (bool secondPress : {true, false}) {
+        SCOPED_TRACE(secondPress ? "press, double click" : "double click only");
+        field.setSelection(0, 0);
+        words.clear();
+        lookUps.clear();
+        QList<QEvent::Type> types{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+        if (secondPress)
+            types << QEvent::MouseButtonPress;
+        types << QEvent::MouseButtonDblClick << QEvent::MouseButtonRelease;
+        for (const QEvent::Type type : types) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent e(type, p, viewport->mapToGlobal(p), Qt::LeftButton,
+                          down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &e);
+        }
+        // Selected by the field's rule (Qt's own would stop at the hyphen).
+        EXPECT_EQ(selected(), "well-known");
+        EXPECT_EQ(words, (QStringList{"well-known", "well-known"}));
+        EXPECT_EQ(lookUps, (QList<bool>{false, true}));
+    }
 }
 
 TEST_F(ResultField, StyledTextIsKeptAsGivenAndABadTableIsRefused)

@@ -4,6 +4,7 @@
 
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/RecentButton.h"
+#include "mainwindow/SafePopupMenu.h"
 #include "mainwindow/SelectAllEditField.h"
 #include "mainwindow/Select_Clicked_Word.h"
 

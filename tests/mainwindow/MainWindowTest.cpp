@@ -21,6 +21,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <limits>
+#include <QAbstractItemView>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -438,6 +440,77 @@ TEST_F(MainWindowTest, AClickedWordGoesIntoTheSearchFieldAndAltLooksItUp)
     EXPECT_EQ(win->RecentsBTN->recents.last(), "manzano");
 }
 
+TEST_F(MainWindowTest, ADoubleClickOnAWordLooksItUp)
+{
+    openWindow();
+    importDictionary("Main Dictionary.tsv", sampleDictionary());
+    lookUp("apple");
+    const int at = int(results().indexOf("manzano")) + 1;
+    QTextCursor c(win->MainFLD->document());
+    c.setPosition(at);
+    QWidget* viewport = win->MainFLD->viewport();
+    const QPoint p = win->MainFLD->cursorRect(c).center();
+    // What Qt delivers for a double click: the second press comes before the double click.
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                      QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent e(type, p, viewport->mapToGlobal(p), Qt::LeftButton,
+                      down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+    }
+    waitIdle();
+    EXPECT_EQ(win->FindWordFLD->text(), "manzano");
+    EXPECT_EQ(counter(), "Found 1");
+    EXPECT_EQ(win->RecentsBTN->recents.last(), "manzano");
+}
+
+TEST_F(MainWindowTest, ReturnPressesFindOnlyWhenTheFocusedControlPassesItOn)
+{
+    openWindow();
+    importDictionary("Main Dictionary.tsv", sampleDictionary());
+    lookUp("pear");
+    activate();
+    const auto lookups = [&] { return win->RecentsBTN->recents.size(); };
+
+    // Return in the open kind-of-search menu chooses the row and starts nothing.
+    win->kindOfSearchPOP->setFocus();
+    win->FindWordFLD->setText("orange");
+    win->kindOfSearchPOP->showPopup();
+    ASSERT_TRUE(testsupport::runUntil([&] { return win->kindOfSearchPOP->view()->isVisible(); }));
+    QAbstractItemView* menu = win->kindOfSearchPOP->view();
+    menu->setCurrentIndex(win->kindOfSearchPOP->model()->index(3, 0));
+    QTest::keyClick(menu, Qt::Key_Return);
+    waitIdle();
+    EXPECT_EQ(win->kindOfSearchPOP->currentIndex(), 3);
+    EXPECT_EQ(lookups(), 1);
+    EXPECT_TRUE(results().contains("pera"));
+
+    // A closed pop-up, the result field and the Find button pass Return on: Find.
+    QWidget* focused[] = {win->kindOfSearchPOP, win->chooseDictFilePOP, win->MainFLD, win->FindBTN};
+    const char* terms[] = {"orange", "apple", "pineapple", "pear"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(terms[i]);
+        win->kindOfSearchPOP->setCurrentIndex(0);
+        win->FindWordFLD->setText(terms[i]);
+        focused[i]->setFocus();
+        QTest::keyClick(focused[i], Qt::Key_Return);
+        waitIdle();
+        EXPECT_EQ(win->RecentsBTN->recents.last(), terms[i]);
+    }
+}
+
+TEST_F(MainWindowTest, TabFollowsTheSearchRowThenTheResults)
+{
+    openWindow();
+    activate();
+    win->FindWordFLD->setFocus();
+    QWidget* expected[] = {win->kindOfSearchPOP, win->chooseDictFilePOP, win->FindBTN, win->MainFLD};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+    }
+}
+
 TEST_F(MainWindowTest, MenuEnabling)
 {
     openWindow();
@@ -463,6 +536,12 @@ TEST_F(MainWindowTest, MenuEnabling)
         {"MENURecentsRecentItem", 2, false, true, false},
         {"MENURecentsClearRecents", -1, false, true, true},
         {"MENUFileQuit", -1, true, true, true},
+        {"MenuFilePrint", -1, true, true, true},
+        {"MenuFilePageSetup", -1, true, true, true},
+        {"MenuEditFind", -1, true, true, true},
+        {"MenuEditFindAgain", -1, true, true, true},
+        {"MENUEditFindClipboard", -1, true, true, true},
+        {"MENUEditSpeak", -1, false, false, false}, // no speech service here
     };
     for (const Row& r : rows)
         EXPECT_EQ(enabled(r.item, r.index), r.before) << r.item << " " << r.index;

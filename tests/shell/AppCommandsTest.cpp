@@ -11,6 +11,7 @@
 #include "shell/Menu.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -147,6 +148,10 @@ TEST_F(AppCommandsTest, TheAboutBoxShowsTheNameAndTheHomePage)
     EXPECT_TRUE(about->isModal());
     EXPECT_EQ(about->windowTitle(), "English-Spanish Dictionary");
     EXPECT_EQ(about->VisitUsOnlineBTN->text(), platform::Settings::HomePage());
+    // The address shows whole, inside the picture.
+    EXPECT_GE(about->VisitUsOnlineBTN->width(), about->VisitUsOnlineBTN->sizeHint().width());
+    EXPECT_GE(about->VisitUsOnlineBTN->x(), 0);
+    EXPECT_LE(about->VisitUsOnlineBTN->geometry().right(), about->Canvas1->width());
     EXPECT_FALSE(about->Canvas1->pixmap().isNull());
     // The pointing hand over the home-page button, its fingertip the hot spot.
     EXPECT_EQ(about->VisitUsOnlineBTN->cursor().shape(), Qt::BitmapCursor);
@@ -196,6 +201,24 @@ TEST_F(AppCommandsTest, TheSplashClosesItselfAtTheFirstTickOfItsTimer)
     EXPECT_TRUE(shownWhileWaiting);
     EXPECT_EQ(countDown, 1);
     EXPECT_EQ(SharedWindow<EISplashScreenWD>::instanceIfOpen(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppCommandsTest, WindowsWithoutATitleOfTheirOwnShowTheApplicationsName)
+{
+    QDialog untitled;
+    untitled.show();
+    EXPECT_EQ(untitled.windowTitle(), "English-Spanish Dictionary");
+    QDialog titled;
+    titled.setWindowTitle("Find in Field");
+    titled.show();
+    EXPECT_EQ(titled.windowTitle(), "Find in Field");
+    QDialog frameless(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    frameless.show();
+    EXPECT_TRUE(frameless.windowTitle().isEmpty());
 }
 
 } // namespace

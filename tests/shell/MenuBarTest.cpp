@@ -127,6 +127,26 @@ TEST_F(MenuBarTest, BuildsEveryMenuInOrderWithItsShortcuts)
                                    "-", "About %a"}));
 }
 
+TEST_F(MenuBarTest, SeparatorsShowNoText)
+{
+    int separators = 0;
+    for (MenuItem* item : menu->allItems()) {
+        if (!item->isSeparator())
+            continue;
+        ++separators;
+        EXPECT_TRUE(item->action()->isSeparator());
+        EXPECT_TRUE(item->action()->text().isEmpty());
+        EXPECT_EQ(item->Text(), "-");
+    }
+    EXPECT_GT(separators, 0);
+    MenuItem* plain = menu->item("MenuEditFind");
+    plain->setText("-");
+    EXPECT_TRUE(plain->action()->text().isEmpty());
+    plain->setText("Find in Field");
+    EXPECT_FALSE(plain->action()->isSeparator());
+    EXPECT_EQ(plain->action()->text(), "Find in Field");
+}
+
 TEST_F(MenuBarTest, EveryItemButQuitStartsEachPassDisabled)
 {
     for (MenuItem* i : menu->allItems())
