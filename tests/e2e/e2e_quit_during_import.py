@@ -138,8 +138,15 @@ def main():
             time.sleep(2.5)
             checks.check(alert and run.alive() and program_windows(display, run),
                          "a window shows while the program waits")
-            names = [display.xdotool("getwindowname", w) for w in program_windows(display, run)]
-            checks.check(TITLE not in names, "the main window does not show", str(names))
+            # The alert carries the application's name as its title, as the main window does:
+            # tell them apart by size (the main window is never narrower than 600 pixels).
+            widths = []
+            for w in program_windows(display, run):
+                shell = display.xdotool("getwindowgeometry", "--shell", w) or ""
+                widths += [int(line.split("=")[1]) for line in shell.splitlines()
+                           if line.startswith("WIDTH=")]
+            checks.check(len(widths) == 1 and widths[0] < 600,
+                         "only the alert shows, not the main window", str(widths))
             if args.screenshot:
                 display.screenshot((0, 0, SCREEN[0], SCREEN[1]), args.screenshot)
                 print("screenshot: %s" % args.screenshot)
