@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-${FUZZ_SECONDS:-60}}
 dir=${FUZZ_BUILD_DIR:-$root/build/fuzz}
-read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_prefs fuzz_startup fuzz_import fuzz_decoder fuzz_query}"
+read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_prefs fuzz_startup fuzz_import fuzz_decoder fuzz_query fuzz_version_reply}"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)

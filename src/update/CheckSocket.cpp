@@ -62,7 +62,12 @@ QString textOf(const QByteArray& bytes)
 
 } // namespace
 
-CheckSocket::CheckSocket(VersionCheckClass* owner) : owner(owner), keepAlive_(owner->weak_from_this().lock())
+CheckSocket::CheckSocket(VersionCheckClass* owner, Unconnected)
+    : owner(owner), keepAlive_(owner->weak_from_this().lock())
+{
+}
+
+CheckSocket::CheckSocket(VersionCheckClass* owner) : CheckSocket(owner, Unconnected{})
 {
     QString host = owner->siteHost;
     if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
@@ -144,8 +149,15 @@ void CheckSocket::DataAvailable()
     if (ended_)
         return;
     startTimeOut(); // every arrival starts the wait afresh
+    Received(ReadAll());
+}
+
+void CheckSocket::Received(const QByteArray& bytes)
+{
+    if (ended_)
+        return;
     const qsizetype before = DataBuffer.size();
-    DataBuffer += ReadAll();
+    DataBuffer += bytes;
     if (DataBuffer.size() > VersionCheckClass::MaxReplySize) {
         // Larger than any version file; the header block may not even have ended.
         end(1);

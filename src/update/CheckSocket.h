@@ -20,6 +20,9 @@ class CheckSocket : public TCPSocket {
 public:
     // Starts connecting to the check's host and port.
     explicit CheckSocket(VersionCheckClass* owner);
+    // Connects nowhere and starts no time-out: the reply comes only through Received.
+    struct Unconnected {};
+    CheckSocket(VersionCheckClass* owner, Unconnected);
     ~CheckSocket() override;
 
     bool ConnectSucceded = false;
@@ -29,6 +32,9 @@ public:
     qint64 streamLen = 0;
     QByteArray DataBuffer; // the reply so far, as its bytes arrived
 
+    // Takes bytes of the reply as they arrived: the bound on its size, its "Content-Length: ",
+    // then the completeness test.
+    void Received(const QByteArray& bytes);
     // The completeness test; a complete reply ends the check with its outcome.
     void CheckFinish();
     // Reads the version file out of reply into the check's answer fields; false (and nothing
