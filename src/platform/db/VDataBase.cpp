@@ -12,6 +12,7 @@
 #include "VTableCache.h"
 #include "VTextFold.h"
 #include "VWordIndex.h"
+#include "platform/Seams.h"
 #include "platform/Thread.h"
 
 #include <QCoreApplication>
@@ -403,18 +404,37 @@ struct VDataBase::Impl {
     sqlite3* builderDb = nullptr;
     std::shared_ptr<int> alive;
 
+    int64_t unbuildableAt(const VBaseObject* t)
+    {
+        std::lock_guard lock(cacheMutex);
+        const auto it = unbuildable.find(t);
+        return it == unbuildable.end() ? -2 : it->second;
+    }
     std::shared_ptr<const VTableCache> cacheOf(const VBaseObject* t)
     {
         std::lock_guard lock(cacheMutex);
         const auto it = caches.find(t);
         return it == caches.end() ? nullptr : it->second;
     }
+    // A thread waiting for the build sleeps a few milliseconds between its yields (woken at
+    // once when the build ends), so that the wait costs no processor time.
+    std::mutex builtMutex;
+    std::condition_variable built;
     void waitForBuilder()
     {
-        platform::waitUntil([this] { return !building.load(); });
+        platform::waitUntil([this] {
+            if (building && Thread::current()) {
+                std::unique_lock lock(builtMutex);
+                built.wait_for(lock, std::chrono::milliseconds(5), [this] { return !building.load(); });
+            }
+            return !building.load();
+        });
         if (builder.joinable())
             builder.join();
     }
+    // Tables whose copy could not be built, with the generation they were at: their queries go
+    // to SQLite until they change.
+    std::map<const VBaseObject*, int64_t> unbuildable;
     void buildCaches(const std::vector<Need>& needs)
     {
         waitForBuilder();
@@ -436,8 +456,21 @@ struct VDataBase::Impl {
                                                     {need.order});
                         std::lock_guard lock(cacheMutex);
                         caches[need.table] = std::move(c);
-                    } catch (...) {
-                        // A table that cannot be read leaves its queries to SQLite.
+                    } catch (const std::exception& e) {
+                        if (stopBuilding)
+                            break;
+                        // A table that cannot be read leaves its queries to SQLite until it
+                        // changes; said once.
+                        int64_t generation = -1;
+                        try {
+                            generation = VTableCache::generation(db, need.table);
+                        } catch (...) {
+                        }
+                        platform::console(QStringLiteral("The lookups of table %1 go to SQLite: its copy in memory "
+                                                         "could not be made (%2)")
+                                              .arg(need.table->Name(), QString::fromUtf8(e.what())));
+                        std::lock_guard lock(cacheMutex);
+                        unbuildable[need.table] = generation;
                     }
                 }
             }
@@ -446,7 +479,11 @@ struct VDataBase::Impl {
                 builderDb = nullptr;
             }
             sqlite3_close_v2(db);
-            building = false;
+            {
+                std::lock_guard lock(builtMutex);
+                building = false;
+            }
+            built.notify_all();
             // Wakes a wait on the main thread, which sleeps until an event comes.
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
@@ -469,6 +506,7 @@ struct VDataBase::Impl {
         building = false;
         std::lock_guard lock(cacheMutex);
         caches.clear();
+        unbuildable.clear();
     }
 
     // The plan answered from the caches, with its first page read on `conn`; nullptr, with what
@@ -1032,7 +1070,12 @@ std::unique_ptr<VCursor> VDataBase::Impl::fromMemory(VDataBase& owner, sqlite3* 
                 if (std::find(need.texts.begin(), need.texts.end(), c) == need.texts.end())
                     need.texts.push_back(c);
         auto c = cacheOf(t);
-        if (!c || c->Generation() != VTableCache::generation(conn, t) || !c->has(need.texts, need.order)) {
+        const int64_t generation = VTableCache::generation(conn, t);
+        if (unbuildableAt(t) == generation) {
+            missing.clear();
+            return nullptr; // to SQLite, nothing missing
+        }
+        if (!c || c->Generation() != generation || !c->has(need.texts, need.order)) {
             missing.push_back(std::move(need));
             continue;
         }
