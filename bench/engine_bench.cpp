@@ -7,7 +7,9 @@
 // import and lookups, for the peers alone, and at the end.
 //
 //   quorvel_engine_bench [--entries N] [--work FOLDER] [--import-only] [--lookups-only]
-//                        [--kind N] [--repeat N] [--no-peers]
+//                        [--kind N] [--repeat N] [--no-peers] [--peers-only]
+// --peers-only times the peers alone, in a process of their own, on the rows an earlier run left
+// in the work folder: their own peak memory.
 
 #include "engine_generator.h"
 #include "engine_peers.h"
@@ -162,7 +164,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int entries = 1000000;
-    bool importOnly = false, lookupsOnly = false, peers = true;
+    bool importOnly = false, lookupsOnly = false, peers = true, peersOnly = false;
     int onlyKind = -1; // --kind N: only the Nth kind of lookup (from 0)
     int repeat = 1;    // --repeat N: each kind's lookups N times over (for profiling)
     QString work = QDir::currentPath() + "/bench_work";
@@ -175,6 +177,8 @@ int main(int argc, char** argv)
             lookupsOnly = true;
         else if (arg == "--no-peers")
             peers = false;
+        else if (arg == "--peers-only")
+            peersOnly = true;
         else if (arg == "--entries" && hasValue)
             entries = QString(argv[++i]).toInt();
         else if (arg == "--repeat" && hasValue)
@@ -190,6 +194,35 @@ int main(int argc, char** argv)
     const QString plainDb = work + "/plain.sqlite";
     const QString dbPath = work + "/dictionary_02.vdb";
     QElapsedTimer clock;
+    if (peersOnly) {
+        // The peers alone, in a process of their own, over the rows an earlier run generated:
+        // their own peak memory.
+        bench::Peers p;
+        const double build = p.build((work + "/peers.sqlite").toStdString(), tsv.toStdString());
+        std::printf("the peers' import %.2f s\n", build);
+        const std::pair<int, std::vector<std::string>> kinds[] = {
+            {0, bench::lookupTermsLong()}, {2, bench::lookupTermsLong()}, {3, bench::lookupTermsLong()},
+            {3, bench::lookupTermsShort()}};
+        for (const auto& [row, terms] : kinds) {
+            p.reopen();
+            std::vector<double> times;
+            for (int r = -1; r < repeat; ++r)
+                for (const std::string& term : terms) {
+                    QElapsedTimer t;
+                    t.start();
+                    p.lookup(row, term);
+                    times.push_back(t.nsecsElapsed() / 1e6);
+                    if (r < 0) {
+                        std::printf("kind %d: first %.2f ms", row, times.back());
+                        times.clear();
+                        break;
+                    }
+                }
+            std::printf(", median %.2f ms\n", median(times));
+        }
+        std::printf("the peers' process peak (VmHWM) %.1f MB\n", peakMemoryKB() / 1024.0);
+        return 0;
+    }
     if (!lookupsOnly) {
         QDir(work).removeRecursively();
         QDir().mkpath(work + "/Dictionary Files");
@@ -296,10 +329,11 @@ int main(int argc, char** argv)
     const long oursFile = statusKB("RssFile"), oursAnon = statusKB("RssAnon");
 
     double peerBuild = 0;
-    long peersPeak = 0;
+    long peersPeak = 0, peersBase = 0;
     if (peers && !lookupsOnly) {
         db->Close();
         resetPeakMemory();
+        peersBase = statusKB("VmRSS");
         bench::Peers p;
         peerBuild = p.build((work + "/peers.sqlite").toStdString(), tsv.toStdString());
         for (std::size_t k = 0; k < kinds.size(); ++k) {
@@ -349,8 +383,10 @@ int main(int argc, char** argv)
                 oursPeak / 1024.0, importPeak / 1024.0);
     std::printf("%-40s %10.1f MB mapped file, %.1f MB anonymous\n", "  ours: in use after the lookups",
                 oursFile / 1024.0, oursAnon / 1024.0);
-    std::printf("%-40s %10.1f MB (the peers' from where ours ended)\n", "the process's peak (VmHWM)",
-                std::max(oursPeak, peersPeak) / 1024.0);
+    if (peersPeak > 0)
+        std::printf("%-40s %10.1f MB, from %.1f MB the process held when they began\n",
+                    "  peers: peak (VmHWM reset at their start)", peersPeak / 1024.0, peersBase / 1024.0);
+    std::printf("%-40s %10.1f MB\n", "the process's peak (VmHWM)", std::max(oursPeak, peersPeak) / 1024.0);
     win.search.Kill();
     return 0;
 }
