@@ -204,6 +204,13 @@ TEST_F(DbMatching, ConditionsOfAnyLengthWork)
     EXPECT_EQ(select(QStringLiteral("SELECT COUNT(*) FROM Dictionary WHERE ") + QStringLiteral("NOT ").repeated(20001) +
                      QStringLiteral("(original='apple')")),
               L({"14"}));
+    // Up to the bound of nesting every path answers, word conditions and NOT included.
+    QString nested = QStringLiteral("(LEFT(d.searchIn,0)='apple')");
+    for (int i = 1; i < 16; ++i) // 16 levels of parentheses with the innermost
+        nested = QStringLiteral("(NOT (d.myBook=%1) OR %2)").arg(other).arg(nested);
+    EXPECT_EQ(lookup(nested).size(), 16);
+    EXPECT_EQ(lookup(nested).back(), QStringLiteral("apple"));
+    EXPECT_EQ(select(QStringLiteral("SELECT COUNT(*) FROM Dictionary d WHERE ") + nested), L({"16"}));
     EXPECT_EQ(db->SqlExecute(QStringLiteral("DELETE FROM books") + notThese + QStringLiteral(" AND fileName<>'Phrase Book'")), 1);
     EXPECT_EQ(select(QStringLiteral("SELECT bookName FROM books")), L({"Phrase book"}));
 

@@ -316,7 +316,8 @@ private:
             auto [it, added] = renamed.emplace(old, binds.size() + 1);
             if (added)
                 binds.push_back(std::move(st_.binds[old - 1]));
-            sql += "?" + std::to_string(it->second);
+            sql += '?';
+            sql += std::to_string(it->second);
             i = end;
         }
         st_.sql = std::move(sql);
@@ -684,9 +685,10 @@ private:
     }
 
     // --- conditions
-    // Parentheses and NOT nest at most this deep: the parse and every walk of the condition
-    // then stay within the stack whatever the text.
-    static constexpr int MaxNesting = 64;
+    // Parentheses nest at most this deep: the parse, every walk of the condition and SQLite's
+    // parser then stay within their stacks whatever the text (a chain of NOTs is one NOT or
+    // none, AND and OR chains are flat).
+    static constexpr int MaxNesting = 16;
 
     Cond parseOr()
     {
@@ -765,8 +767,7 @@ private:
             Cond s = parseOr();
             --nesting_;
             expectSym(")");
-            s.sql = "(" + s.sql + ")";
-            return s;
+            return s; // its text is in parentheses already
         }
         const Operand lhs = parseOperand();
         const bool negate = acceptWord("NOT");
@@ -787,7 +788,6 @@ private:
             while (acceptSym(","));
             expectSym(")");
             Cond s = combined(PlanNode::Or, std::move(terms), listParam());
-            s.sql = "(" + s.sql + ")";
             return negate ? negated(std::move(s)) : std::move(s);
         }
         if (negate)
