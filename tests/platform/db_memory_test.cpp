@@ -256,11 +256,20 @@ TEST_F(DbMemory, ChangesShowAtTheNextQuery)
 {
     const QString sql = QStringLiteral("SELECT d.original, b.bookName FROM [Dictionary] d, [books] b WHERE "
                                        "d.myBook=b.RecID AND (LEFT(d.searchIn,0)='zebra') ORDER BY d.original");
-    EXPECT_TRUE(select(sql).isEmpty());
+    // The first query after a change is answered by SQLite while the copy is made, the next one
+    // from the copy: both see the change.
+    const auto twice = [&](int col) {
+        const int64_t before = db->AnsweredFromMemory();
+        const QStringList first = select(sql, col), second = select(sql, col);
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(db->AnsweredFromMemory(), before + 1);
+        return second;
+    };
+    EXPECT_TRUE(twice(1).isEmpty());
     const uint32_t id = db->dic->add(QStringLiteral("zebra"), QStringLiteral("cebra"), QString(), b2);
-    EXPECT_EQ(select(sql, 2), QStringList{QStringLiteral("Phrase book")});
+    EXPECT_EQ(twice(2), QStringList{QStringLiteral("Phrase book")});
     ASSERT_EQ(db->SqlExecute(QStringLiteral("UPDATE [Dictionary] SET myBook = %1 WHERE RecID = %2").arg(b3).arg(id)), 1);
-    EXPECT_EQ(select(sql, 2), QStringList{QStringLiteral("Extra")});
+    EXPECT_EQ(twice(2), QStringList{QStringLiteral("Extra")});
 
     // The thread that holds the transaction sees its own records; others see them at the commit.
     db->BeginTransaction();
@@ -271,7 +280,7 @@ TEST_F(DbMemory, ChangesShowAtTheNextQuery)
 
     // Deleting the book deletes its records.
     ASSERT_GT(db->SqlExecute(QStringLiteral("DELETE FROM [books] WHERE RecID = %1").arg(b3)), 0);
-    EXPECT_TRUE(select(sql).isEmpty());
+    EXPECT_TRUE(twice(1).isEmpty());
     EXPECT_GT(db->AnsweredFromMemory(), 3);
 }
 

@@ -435,7 +435,8 @@ struct VDataBase::Impl {
     // Tables whose copy could not be built, with the generation they were at: their queries go
     // to SQLite until they change.
     std::map<const VBaseObject*, int64_t> unbuildable;
-    void buildCaches(const std::vector<Need>& needs)
+    // Builds the copies `needs` asks for; `wait`: the calling thread waits for them, yielding.
+    void buildCaches(const std::vector<Need>& needs, bool wait = true)
     {
         waitForBuilder();
         building = true;
@@ -488,7 +489,8 @@ struct VDataBase::Impl {
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
         });
-        waitForBuilder();
+        if (wait)
+            waitForBuilder();
     }
     // Stops a build under way (its reading is interrupted) and forgets every cache: before the
     // database closes or a table goes, since the builder reads the tables' fields.
@@ -511,9 +513,10 @@ struct VDataBase::Impl {
 
     // The plan answered from the caches, with its first page read on `conn`; nullptr, with what
     // is missing in `missing`, when a cache is not there or not of the generation `conn` sees.
+    // `stale`: some table has no copy of the generation `conn` sees.
     std::unique_ptr<VCursor> fromMemory(VDataBase& owner, sqlite3* conn,
                                         const std::shared_ptr<VQueryPlan>& plan,
-                                        std::vector<Need>& missing);
+                                        std::vector<Need>& missing, bool& stale);
 };
 
 namespace {
@@ -1052,7 +1055,7 @@ std::vector<VCursor::Row> fetchRows(sqlite3* conn, const VQueryPlan& plan, const
 
 std::unique_ptr<VCursor> VDataBase::Impl::fromMemory(VDataBase& owner, sqlite3* conn,
                                                      const std::shared_ptr<VQueryPlan>& plan,
-                                                     std::vector<Need>& missing)
+                                                     std::vector<Need>& missing, bool& stale)
 {
     // The selected columns come from the caches too, unless one is a date.
     const bool readable = plan->rowsFromCaches();
@@ -1076,6 +1079,7 @@ std::unique_ptr<VCursor> VDataBase::Impl::fromMemory(VDataBase& owner, sqlite3* 
             return nullptr; // to SQLite, nothing missing
         }
         if (!c || c->Generation() != generation || !c->has(need.texts, need.order)) {
+            stale = stale || !c || c->Generation() != generation;
             missing.push_back(std::move(need));
             continue;
         }
@@ -1109,10 +1113,15 @@ std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
     checkOpen(*this);
     try {
         // A statement the caches can answer is answered there; when they are missing or behind,
-        // they are built (the thread waits, yielding) and the statement runs again. After two
-        // tries, or for any other statement, SQLite answers.
+        // they are built (the thread waits, yielding) and the statement runs again. The first
+        // such statement after opening or a change, when the word index finds its records
+        // without a scan, is answered by SQLite at once while the copy is made beside it; one
+        // that comes during a build waits for it. After three tries, or for any other
+        // statement, SQLite answers.
         for (int attempt = 0;; ++attempt) {
             std::vector<Impl::Need> missing;
+            bool stale = false, waitForBuild = false;
+            std::unique_ptr<VCursor> answered;
             {
                 ReadScope rs(*d, true);
                 Impl::IndexAccess ia(*d, rs.conn);
@@ -1120,24 +1129,35 @@ std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
                 if (st.kind != VSqlDialect::Kind::Select)
                     throw VException(QStringLiteral("SqlSelect runs SELECT; \"%1\" goes to SqlExecute").arg(query),
                                      VErr::Syntax);
-                if (st.plan && rs.conn == d->reader && attempt < 2) {
-                    if (auto cursor = d->fromMemory(*this, rs.conn, st.plan, missing)) {
+                bool answerNow = false;
+                if (st.plan && rs.conn == d->reader && attempt < 3) {
+                    if (auto cursor = d->fromMemory(*this, rs.conn, st.plan, missing, stale)) {
                         ++fromMemory_;
                         setError(0, {});
                         return cursor;
                     }
+                    waitForBuild = !missing.empty() && d->building;
+                    answerNow = !missing.empty() && !waitForBuild && stale && st.plan->indexed();
                 }
-                if (missing.empty()) {
+                if (missing.empty() || answerNow) {
                     VSqliteStatement s(rs.conn, st.sql);
                     bindAll(s, st.binds);
                     std::vector<VCursor::Row> rows;
                     while (s.step())
                         rows.push_back(readRow(s, st.columns));
-                    setError(0, {});
-                    return std::make_unique<VCursor>(st.columns, std::move(rows));
+                    answered = std::make_unique<VCursor>(st.columns, std::move(rows));
                 }
             }
-            d->buildCaches(missing);
+            if (answered) {
+                if (!missing.empty())
+                    d->buildCaches(missing, false);
+                setError(0, {});
+                return answered;
+            }
+            if (waitForBuild)
+                d->waitForBuilder();
+            else
+                d->buildCaches(missing);
             if (!IsOpen()) { // closed while this thread waited
                 setError(VErr::Closed, QStringLiteral("The database was closed during the query"));
                 return nullptr;

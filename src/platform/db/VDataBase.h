@@ -78,9 +78,11 @@
 // answered from a copy of the tables in memory (VTableCache.h): their RecIDs and numbers, the text
 // of the fields the conditions read and the ranks of the ORDER BY, all of the generation the
 // query's read transaction sees. A copy that is missing or behind is built by a thread of the layer
-// with a connection of its own while the asking thread waits, yielding (the first such query after
-// a change takes as long as reading the table); while a thread holds the transaction, its own
-// queries go to SQLite. The cursor knows the records and their order at once and makes their
+// with a connection of its own. The first query after opening or a change whose word conditions
+// the index answers without a scan is answered by SQLite at once while the copy is built; any
+// other query waits for the copy, yielding (it takes as long as reading the table); while a
+// thread holds the transaction, its own queries go to SQLite. A copy that cannot be built is said
+// on the console, and its table's queries go to SQLite until the table changes. The cursor knows the records and their order at once and makes their
 // rows a page at a time (VCursor.h); the copy then also holds the text fields the statement
 // selects. Results are those SQLite gives the same statement.
 //
