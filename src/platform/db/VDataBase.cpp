@@ -135,7 +135,7 @@ struct VDataBase::Impl {
             lock.lock();
             // With all of the WAL copied, it is emptied as soon as no read or write is under way
             // (tried every 100 ms for a while): until then every read of a page it holds goes to
-            // the WAL file instead of the mapped database.
+            // the WAL file instead of the database file.
             for (int tries = 0; log > 0 && copied == log && tries < 50 && !cpStop && !cpRequested; ++tries) {
                 lock.unlock();
                 const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -448,7 +448,6 @@ struct VDataBase::Impl {
                     std::lock_guard lock(builderMutex);
                     builderDb = db;
                 }
-                sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
                 for (const Need& need : needs) {
                     if (stopBuilding)
                         break;
@@ -751,8 +750,10 @@ void configure(sqlite3* db, int64_t cacheBytes)
     sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 0);
     VSqlFunctions::install(db);
+    // Reads go through SQLite's page cache, not a memory map: a mapped file counts in the
+    // process's memory as far as it was read (each connection's map apart), a cache does not grow.
     exec(db, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY;"
-             " PRAGMA mmap_size = 1073741824; PRAGMA wal_autocheckpoint = 0;"
+             " PRAGMA wal_autocheckpoint = 0;"
              " PRAGMA journal_size_limit = 67108864");
     if (cacheBytes > 0)
         exec(db, "PRAGMA cache_size = -" + std::to_string(std::max<int64_t>(cacheBytes / 1024, 64)));
@@ -815,7 +816,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         configure(d->writer, cache);
         if (create) {
             // The segment size is the page size (SQLite takes powers of two up to 64 KiB): large
-            // pages make bulk inserts cheap, and reads go through a memory map.
+            // pages make bulk inserts cheap.
             int64_t page = 512;
             while (page < 65536 && page * 2 <= segmentSize)
                 page *= 2;

@@ -70,8 +70,8 @@
 // vx_meta), so a stale entry finds nothing. The words of the records a transaction adds are
 // folded and counted on a worker thread of the index while the inserts go on, and written at the
 // commit in one sorted pass, so a bulk insert costs little more than the rows themselves.
-// Storage: the segment size given to Create is the page size (64 KiB), reads go through a memory
-// map, the WAL is copied into the file by a checkpoint thread of the layer.
+// Storage: the segment size given to Create is the page size (64 KiB), reads go through SQLite's
+// page cache (no memory map), the WAL is copied into the file by a checkpoint thread of the layer.
 //
 // Lookups from memory. A SELECT whose WHERE has a word condition or LIKE on one table and whose
 // other conditions are numbers of that table and joins "d.ptr = x.RecID" (VQueryPlan.h) is
