@@ -1,11 +1,18 @@
 // The engine benchmark: generates a dictionary file of a million entries, imports it through
-// BuildDB and times 20 lookups of each kind through SearchThread; then does the same import and
-// queries with the sqlite3 shell on a plain table, and prints each figure with its ratio to that
-// baseline and the goal it is measured against.
+// BuildDB and times 20 lookups of each kind through SearchThread, the first of each kind just
+// after the database was opened; then builds the peers a user would pick instead (SQLite's FTS5
+// word and trigram indexes, engine_peers.h) over the same rows in this process and times the same
+// lookups there. It prints every figure with the peers' and the ratio, the import against the
+// sqlite3 shell's plain import of the same rows, and the process's peak memory (VmHWM): after our
+// import and lookups, for the peers alone, and at the end.
 //
-//   quorvel_engine_bench [--entries N] [--work FOLDER] [--import-only]
+//   quorvel_engine_bench [--entries N] [--work FOLDER] [--import-only] [--lookups-only]
+//                        [--kind N] [--repeat N] [--no-peers] [--peers-only]
+// --peers-only times the peers alone, in a process of their own, on the rows an earlier run left
+// in the work folder: their own peak memory.
 
 #include "engine_generator.h"
+#include "engine_peers.h"
 
 #include "core/AppLink.h"
 #include "core/AppTypeConst.h"
@@ -119,18 +126,7 @@ long peakMemoryKB()
     return m.hasMatch() ? m.captured(1).toLong() : -1;
 }
 
-struct Kind {
-    const char* name;
-    int row;
-    std::vector<std::string> terms;
-    double goalMs;
-    const char* shellCondition; // %1 is the term
-};
 
-QString sqlString(const std::string& term)
-{
-    return QString::fromStdString(term).replace("'", "''");
-}
 
 // Runs the sqlite3 shell on db with the given input; returns its standard output.
 QString runShell(const QString& db, const QString& input, double* seconds = nullptr)
@@ -149,10 +145,17 @@ QString runShell(const QString& db, const QString& input, double* seconds = null
     return QString::fromUtf8(shell.readAllStandardOutput());
 }
 
-void line(const char* what, double ours, double base, const char* unit, const char* goal)
+void line(const char* what, double ours, double peer, const char* unit, const char* goal)
 {
-    std::printf("%-34s %12.2f %-10s shell %12.2f   ratio %6.2f   goal %s\n", what, ours, unit,
-                base, base > 0 ? ours / base : 0.0, goal);
+    std::printf("%-40s %10.2f %10.2f %-4s %7.2f   %s\n", what, ours, peer, unit, peer > 0 ? ours / peer : 0.0, goal);
+}
+
+// Sets the process's peak memory (VmHWM) back to what it holds now.
+void resetPeakMemory()
+{
+    QFile refs("/proc/self/clear_refs");
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 } // namespace
@@ -162,7 +165,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int entries = 1000000;
-    bool importOnly = false, lookupsOnly = false;
+    bool importOnly = false, lookupsOnly = false, peers = true, peersOnly = false;
     int onlyKind = -1; // --kind N: only the Nth kind of lookup (from 0)
     int repeat = 1;    // --repeat N: each kind's lookups N times over (for profiling)
     QString work = QDir::currentPath() + "/bench_work";
@@ -173,20 +176,54 @@ int main(int argc, char** argv)
             importOnly = true;
         else if (arg == "--lookups-only")
             lookupsOnly = true;
+        else if (arg == "--no-peers")
+            peers = false;
+        else if (arg == "--peers-only")
+            peersOnly = true;
         else if (arg == "--entries" && hasValue)
             entries = QString(argv[++i]).toInt();
         else if (arg == "--repeat" && hasValue)
-            repeat = QString(argv[++i]).toInt();
+            repeat = std::max(1, QString(argv[++i]).toInt());
         else if (arg == "--kind" && hasValue)
             onlyKind = QString(argv[++i]).toInt();
         else if (arg == "--work" && hasValue)
             work = argv[++i];
     }
     // With --lookups-only the database an earlier run left in the work folder is looked up again
-    // (for profiling the lookups), without the import and without the shell's figures.
+    // (for profiling the lookups), without the import, the shell and the peers.
     const QString tsv = work + "/Dictionary Files/Bench Dictionary.tsv";
     const QString plainDb = work + "/plain.sqlite";
+    const QString dbPath = work + "/dictionary_02.vdb";
     QElapsedTimer clock;
+    if (peersOnly) {
+        // The peers alone, in a process of their own, over the rows an earlier run generated:
+        // their own peak memory.
+        bench::Peers p;
+        const double build = p.build((work + "/peers.sqlite").toStdString(), tsv.toStdString());
+        std::printf("the peers' import %.2f s\n", build);
+        const std::pair<int, std::vector<std::string>> kinds[] = {
+            {0, bench::lookupTermsLong()}, {2, bench::lookupTermsLong()}, {3, bench::lookupTermsLong()},
+            {3, bench::lookupTermsShort()}};
+        for (const auto& [row, terms] : kinds) {
+            p.reopen();
+            std::vector<double> times;
+            for (int r = -1; r < repeat; ++r)
+                for (const std::string& term : terms) {
+                    QElapsedTimer t;
+                    t.start();
+                    p.lookup(row, term);
+                    times.push_back(t.nsecsElapsed() / 1e6);
+                    if (r < 0) {
+                        std::printf("kind %d: first %.2f ms", row, times.back());
+                        times.clear();
+                        break;
+                    }
+                }
+            std::printf(", median %.2f ms\n", median(times));
+        }
+        std::printf("the peers' process peak (VmHWM) %.1f MB\n", peakMemoryKB() / 1024.0);
+        return 0;
+    }
     if (!lookupsOnly) {
         QDir(work).removeRecursively();
         QDir().mkpath(work + "/Dictionary Files");
@@ -201,109 +238,155 @@ int main(int argc, char** argv)
     std::unique_ptr<EIdb> db;
     if (lookupsOnly) {
         db = std::make_unique<EIdb>();
-        if (!db->Open(work + "/dictionary_02.vdb"))
+        if (!db->Open(dbPath))
             return 1;
     } else {
-        db = std::make_unique<EIdb>(FolderItem(work + "/dictionary_02.vdb"));
+        db = std::make_unique<EIdb>(FolderItem(dbPath));
     }
     BenchWindow win(db.get());
 
+    double importSeconds = 0, shellImportSeconds = 0;
+    long importPeak = 0;
     if (!lookupsOnly) {
         // Our import, through the import thread, up to its commit. With --import-only the run ends
         // there (for profiling the import).
-        const long memoryBefore = peakMemoryKB();
         clock.restart();
         new BuildDB(&win, FolderItem(tsv), true);
         platform::waitUntil([] { return BuildDB::running() == 0; });
-        const double importSeconds = clock.nsecsElapsed() / 1e9;
-        const long memoryPeak = peakMemoryKB();
+        importSeconds = clock.nsecsElapsed() / 1e9;
+        importPeak = peakMemoryKB();
         platform::waitUntil([&] { return !win.search.isRunning(); });
         const long imported = db->dic->RecordCount();
-        if (importOnly) {
-            std::printf("imported %ld entries in %.2f s\n", imported, importSeconds);
+        std::printf("imported %ld entries in %.2f s (peak memory %.1f MB)\n", imported, importSeconds,
+                    importPeak / 1024.0);
+        if (importOnly)
             return 0;
-        }
-
         // The shell's plain import of the same file.
-        double shellImportSeconds = 0;
         runShell(plainDb,
                  "CREATE TABLE d(original TEXT, translated TEXT, searchAlt TEXT);\n"
                  ".mode tabs\n.import '" + tsv + "' d\n",
                  &shellImportSeconds);
-
-        std::printf("\nimported %ld entries (peak memory %.1f MB, %.1f MB before the import)\n\n",
-                    imported, memoryPeak / 1024.0, memoryBefore / 1024.0);
-        std::printf("%-34s %12s %-10s %18s %14s\n", "", "ours", "", "baseline", "");
-        line("import, entries per second", entries / importSeconds, entries / shellImportSeconds,
-             "entries/s", ">= 150000 and >= 1/3 of the shell's");
-        line("import, seconds", importSeconds, shellImportSeconds, "s", "<= 3x the shell's");
-        std::printf("%-34s %12.1f %-10s %18s %14s goal <= 250 MB\n", "import, peak memory",
-                    memoryPeak / 1024.0, "MB", "", "");
     }
-    const std::vector<Kind> kinds = {
-        {"begin with", 0, bench::lookupTermsLong(), 5,
-         "(' '||lower(original||' '||translated||' '||searchAlt)) LIKE '% %1%'"},
-        {"equal", 2, bench::lookupTermsLong(), 5,
-         "(' '||lower(original||' '||translated)||' ') LIKE '% %1 %'"},
-        {"contain (3+ letters)", 3, bench::lookupTermsLong(), 30,
-         "lower(original||' '||translated||' '||searchAlt) LIKE '%%1%'"},
-        {"contain (1-2 letters)", 3, bench::lookupTermsShort(), 300,
-         "lower(original||' '||translated||' '||searchAlt) LIKE '%%1%'"},
+
+    struct Kind {
+        const char* name;
+        int row;
+        std::vector<std::string> terms;
+        const char* goalMedian;
     };
+    const std::vector<Kind> kinds = {
+        {"begin with", 0, bench::lookupTermsLong(), "<= 2 ms"},
+        {"equal", 2, bench::lookupTermsLong(), "<= 2 ms"},
+        {"contain, 3+ letters", 3, bench::lookupTermsLong(), "<= 10 ms"},
+        {"contain, 1-2 letters", 3, bench::lookupTermsShort(), "<= 60 ms"},
+    };
+    struct Figures {
+        double first = 0, median = 0, query = 0, layout = 0;
+    };
+    std::vector<Figures> ours(kinds.size()), theirs(kinds.size());
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         if (onlyKind >= 0 && std::size_t(onlyKind) != k)
             continue;
         const Kind& kind = kinds[k];
-        std::vector<double> ours, queries, layouts;
-        QString script = ".output /dev/null\n.timer on\n";
-        std::vector<std::string> terms;
-        for (int r = 0; r < repeat; ++r)
-            terms.insert(terms.end(), kind.terms.begin(), kind.terms.end());
-        double first = -1;
-        for (const std::string& term : terms) {
-            win.term = QString::fromStdString(term);
-            win.kind = kind.row;
-            QElapsedTimer t;
-            t.start();
-            win.search.Run();
-            platform::waitUntil([&] { return !win.search.isRunning(); });
-            ours.push_back(t.nsecsElapsed() / 1e6);
-            if (first < 0)
-                first = ours.back();
-            // The database's part of it: the same query alone.
-            const SearchThread::Query q =
-                SearchThread::makeQuery(win.term, kind.row, std::vector<int>());
-            t.restart();
-            auto cursor = db->SqlSelect(q.sql);
-            queries.push_back(t.nsecsElapsed() / 1e6);
-            // And the result text with its style table, at most 120 records.
-            if (cursor && cursor->FirstRecord()) {
-                const std::unique_ptr<ResultHighlight> highlight = SearchThread::makeHighlight(q);
+        // The first lookup of each kind comes right after the database was opened; the median
+        // is of every term looked up again after it.
+        db->Close();
+        if (!db->Open(dbPath))
+            return 1;
+        std::vector<double> times, queries, layouts;
+        for (int r = -1; r < repeat; ++r) {
+            for (const std::string& term : kind.terms) {
+                win.term = QString::fromStdString(term);
+                win.kind = kind.row;
+                QElapsedTimer t;
+                t.start();
+                win.search.Run();
+                platform::waitUntil([&] { return !win.search.isRunning(); });
+                if (r < 0) {
+                    ours[k].first = t.nsecsElapsed() / 1e6;
+                    break;
+                }
+                times.push_back(t.nsecsElapsed() / 1e6);
+                // The database's part of it: the same query alone.
+                const SearchThread::Query q = SearchThread::makeQuery(win.term, kind.row, std::vector<int>());
                 t.restart();
-                SearchThread::layoutResults(*cursor, *highlight);
-                layouts.push_back(t.nsecsElapsed() / 1e6);
+                auto cursor = db->SqlSelect(q.sql);
+                queries.push_back(t.nsecsElapsed() / 1e6);
+                // And the result text with its style table, at most 120 records.
+                if (cursor && cursor->FirstRecord()) {
+                    const std::unique_ptr<ResultHighlight> highlight = SearchThread::makeHighlight(q);
+                    t.restart();
+                    SearchThread::layoutResults(*cursor, *highlight);
+                    layouts.push_back(t.nsecsElapsed() / 1e6);
+                }
             }
-            // Like a lookup: the number of matches and the first 120 in order, in one query.
-            script += "SELECT count(*) OVER (), original, translated FROM d WHERE " +
-                      QString(kind.shellCondition).arg(sqlString(term)) +
-                      " ORDER BY original LIMIT 120;\n";
         }
-        const QString out = lookupsOnly ? QString() : runShell(plainDb, script);
-        std::vector<double> shell;
-        auto it = QRegularExpression("Run Time: real ([0-9.]+)").globalMatch(out);
-        while (it.hasNext())
-            shell.push_back(it.next().captured(1).toDouble() * 1000);
-        const std::string what = std::string("lookup ") + kind.name + ", median";
-        const std::string goal = "<= " + std::to_string(int(kind.goalMs)) + " ms";
-        line(what.c_str(), median(ours), shell.empty() ? 0 : median(shell), "ms", goal.c_str());
-        std::printf("%-34s %12.2f ms\n", "  of which the query alone", median(queries));
-        std::printf("%-34s %12.2f ms\n", "  the first (tables read into memory)", first);
-        if (!layouts.empty())
-            std::printf("%-34s %12.2f ms\n", "  the result layout alone", median(layouts));
+        ours[k].median = median(times);
+        ours[k].query = median(queries);
+        ours[k].layout = layouts.empty() ? 0 : median(layouts);
     }
-    std::printf("%-34s %12.1f MB (%.1f MB of it the database file mapped)\n", "peak memory after the lookups",
-                peakMemoryKB() / 1024.0, statusKB("RssFile") / 1024.0);
-    std::printf("%-34s %12.1f MB\n", "  memory in use now, not the file", statusKB("RssAnon") / 1024.0);
+    const long oursPeak = peakMemoryKB();
+    const long oursFile = statusKB("RssFile"), oursAnon = statusKB("RssAnon");
+
+    double peerBuild = 0;
+    long peersPeak = 0, peersBase = 0;
+    if (peers && !lookupsOnly) {
+        db->Close();
+        resetPeakMemory();
+        peersBase = statusKB("VmRSS");
+        bench::Peers p;
+        peerBuild = p.build((work + "/peers.sqlite").toStdString(), tsv.toStdString());
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            if (onlyKind >= 0 && std::size_t(onlyKind) != k)
+                continue;
+            p.reopen();
+            std::vector<double> times;
+            for (int r = -1; r < repeat; ++r) {
+                for (const std::string& term : kinds[k].terms) {
+                    QElapsedTimer t;
+                    t.start();
+                    p.lookup(kinds[k].row, term);
+                    if (r < 0) {
+                        theirs[k].first = t.nsecsElapsed() / 1e6;
+                        break;
+                    }
+                    times.push_back(t.nsecsElapsed() / 1e6);
+                }
+            }
+            theirs[k].median = median(times);
+        }
+        p.close();
+        peersPeak = peakMemoryKB();
+    }
+
+    std::printf("\n%-40s %10s %10s %-4s %7s   %s\n", (std::to_string(entries) + " entries").c_str(), "ours",
+                "peers", "", "ratio", "goal");
+    if (!lookupsOnly) {
+        line("import, whole, against the shell's", importSeconds, shellImportSeconds, "s", "<= 2.5x");
+        if (peerBuild > 0)
+            line("  the peers' import against the shell's", peerBuild, shellImportSeconds, "s", "");
+    }
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (onlyKind >= 0 && std::size_t(onlyKind) != k)
+            continue;
+        const std::string first = std::string("first ") + kinds[k].name + ", after opening";
+        const std::string med = std::string(kinds[k].name) + ", median";
+        line(first.c_str(), ours[k].first, theirs[k].first, "ms", "<= 50 ms");
+        line(med.c_str(), ours[k].median, theirs[k].median, "ms", kinds[k].goalMedian);
+        std::printf("%-40s %10.2f ms, the result layout %.2f ms\n", "  ours: the query alone", ours[k].query,
+                    ours[k].layout);
+    }
+    std::printf("%-40s %10.1f %10.1f %-4s %7.2f   %s\n", "peak memory (VmHWM)", oursPeak / 1024.0,
+                peersPeak / 1024.0, "MB", peersPeak > 0 ? double(oursPeak) / double(peersPeak) : 0.0,
+                "<= 200 MB (<= 300 MB at 4M)");
+    std::printf("%-40s %10.1f MB (the import's peak %.1f MB)\n", "  ours: after import and all lookups",
+                oursPeak / 1024.0, importPeak / 1024.0);
+    std::printf("%-40s %10.1f MB mapped file, %.1f MB anonymous\n", "  ours: in use after the lookups",
+                oursFile / 1024.0, oursAnon / 1024.0);
+    if (peersPeak > 0)
+        std::printf("%-40s %10.1f MB, from %.1f MB the process held when they began\n",
+                    "  peers: peak (VmHWM reset at their start)", peersPeak / 1024.0, peersBase / 1024.0);
+    std::printf("%-40s %10.1f MB\n", "the process's peak (VmHWM)", std::max(oursPeak, peersPeak) / 1024.0);
     win.search.Kill();
     return 0;
 }

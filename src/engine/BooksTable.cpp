@@ -4,6 +4,8 @@
 #include "platform/db/VCursor.h"
 #include "platform/db/VDataBase.h"
 
+#include <set>
+
 BooksTable::BooksTable(VDataBase* db) : VBaseObject(db, QStringLiteral("books"))
 {
     bookName = new VVarChar(this, QStringLiteral("bookName"), nameLength, QStringLiteral("English"));
@@ -26,6 +28,17 @@ void BooksTable::add(const FolderItem& file)
     modifyDate->SetDate(d.year(), d.month(), d.day());
     modifyDate->SetTime(d.hour(), d.minute(), d.second());
     AddRecord();
+}
+
+void BooksTable::keepExisting(std::vector<qint32>& ids)
+{
+    if (ids.empty())
+        return;
+    std::set<qint32> existing;
+    if (auto c = DataBase()->SqlSelect(QStringLiteral("SELECT RecID FROM books")))
+        for (bool ok = c->FirstRecord(); ok; ok = c->NextRecord())
+            existing.insert(qint32(c->ULongField(1)->Value()));
+    std::erase_if(ids, [&](qint32 id) { return !existing.count(id); });
 }
 
 void BooksTable::getList(QStringList& names, QList<int>& ids)

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class BooksTable : public VBaseObject {
 public:
@@ -25,6 +26,9 @@ public:
     // The book list of the dictionary choice: "Phrase book" and "Main dictionary" (those that
     // exist), then, when other books exist, the divider "-" (id -1) and the others by name.
     void getList(QStringList& names, QList<int>& ids);
+
+    // Removes from `ids` (a stored selection of books) those of no book in the table.
+    void keepExisting(std::vector<qint32>& ids);
 
     static constexpr int nameLength = 50; // of bookName and fileName
 

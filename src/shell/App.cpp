@@ -3,8 +3,10 @@
 #include "core/AppTypeConst.h"
 #include "core/Globals.h"
 #include "core/QuorvelPrefs.h"
+#include "engine/BooksTable.h"
 #include "engine/BuildDB.h"
 #include "engine/CheckPlugins.h"
+#include "engine/EIdb.h"
 #include "engine/MainWindowLink.h"
 #include "platform/Exceptions.h"
 #include "platform/FileTypes.h"
@@ -220,6 +222,9 @@ void App::openSteps()
         // 17: later run.
         openSpeechVoice(*main, false);
         Globals::seldict2 = prefsPtr->getIntArrValue(QStringLiteral("selectedDictionaries"));
+        // A selection naming books that are gone keeps only the others.
+        if (EIdb* db = main->theDatabase(); db && db->IsOpen() && db->books)
+            db->books->keepExisting(Globals::seldict2->arr);
         main->updateChooseDictFilePOP();
     }
 

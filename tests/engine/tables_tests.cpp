@@ -62,6 +62,20 @@ TEST_F(Tables, TheBookListPutsTheSpecialBooksFirst)
     EXPECT_EQ(books(), QStringList{"phrase book: Phrase book 0"});
 }
 
+TEST_F(Tables, ASelectionKeepsOnlyTheBooksThatExist)
+{
+    addBook("Animals.tsv");
+    addBook("Zoo.tsv");
+    const qint32 animals = qint32(count("SELECT RecID FROM books WHERE fileName='Animals'"));
+    const qint32 zoo = qint32(count("SELECT RecID FROM books WHERE fileName='Zoo'"));
+    std::vector<qint32> selection;
+    for (qint32 id = 1; id <= 20000; ++id)
+        selection.push_back(id == 15000 ? animals : id + 100);
+    selection.push_back(zoo);
+    db->books->keepExisting(selection);
+    EXPECT_EQ(selection, (std::vector<qint32>{animals, zoo}));
+}
+
 TEST_F(Tables, DatesComparedFieldByFieldAndWrittenAsTheDatabaseReadsThem)
 {
     VDateTime& stored = *db->books->modifyDate;

@@ -186,6 +186,40 @@ TEST_F(DbMatching, BookFilterAndInListsSelectBooks)
               L({"Main dictionary"}));
 }
 
+TEST_F(DbMatching, ConditionsOfAnyLengthWork)
+{
+    // Thousands of terms joined by AND, by OR and in an IN list, on every path: a delete, a
+    // lookup with a book filter, a plain select.
+    constexpr int Terms = 16000;
+    QString notThese, books, list;
+    for (int i = 0; i < Terms; ++i) {
+        notThese += (i ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ")) +
+                    QStringLiteral("fileName<>'gone %1'").arg(i);
+        books += (i ? QStringLiteral(" OR d.myBook=") : QStringLiteral("(d.myBook=")) +
+                 QString::number(i == Terms / 2 ? other : book + 1000 + i);
+        list += (i ? QStringLiteral(", ") : QString()) + QString::number(i == Terms - 1 ? other : 5000 + i);
+    }
+    EXPECT_EQ(lookup(books + QStringLiteral(") AND (d.searchInVisible='apple')")), L({"apple"}));
+    EXPECT_EQ(select(QStringLiteral("SELECT COUNT(*) FROM Dictionary d WHERE d.myBook IN (%1)").arg(list)), L({"1"}));
+    EXPECT_EQ(select(QStringLiteral("SELECT COUNT(*) FROM Dictionary WHERE ") + QStringLiteral("NOT ").repeated(20001) +
+                     QStringLiteral("(original='apple')")),
+              L({"14"}));
+    // Up to the bound of nesting every path answers, word conditions and NOT included.
+    QString nested = QStringLiteral("(LEFT(d.searchIn,0)='apple')");
+    for (int i = 1; i < 16; ++i) // 16 levels of parentheses with the innermost
+        nested = QStringLiteral("(NOT (d.myBook=%1) OR %2)").arg(other).arg(nested);
+    EXPECT_EQ(lookup(nested).size(), 16);
+    EXPECT_EQ(lookup(nested).back(), QStringLiteral("apple"));
+    EXPECT_EQ(select(QStringLiteral("SELECT COUNT(*) FROM Dictionary d WHERE ") + nested), L({"16"}));
+    EXPECT_EQ(db->SqlExecute(QStringLiteral("DELETE FROM books") + notThese + QStringLiteral(" AND fileName<>'Phrase Book'")), 1);
+    EXPECT_EQ(select(QStringLiteral("SELECT bookName FROM books")), L({"Phrase book"}));
+
+    // Parentheses nest up to a bound: deeper text is refused with an exception, never a crash.
+    const QString deep = QString(QStringLiteral("(")).repeated(5000) + QStringLiteral("d.myBook=1") +
+                         QString(QStringLiteral(")")).repeated(5000);
+    EXPECT_THROW(db->SqlSelect(QStringLiteral("SELECT d.RecID FROM Dictionary d WHERE ") + deep), VException);
+}
+
 TEST_F(DbMatching, PlainTextComparesWithoutRegardToCaseOrAccents)
 {
     EXPECT_EQ(select(QStringLiteral("SELECT RecID FROM books WHERE fileName='Phrase Book' OR "

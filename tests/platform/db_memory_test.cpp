@@ -2,7 +2,12 @@
 // SQLite gives for the same statement, changes seen at the next query, pages read on demand.
 #include "db_support.h"
 
+#include "platform/db/VTextFold.h"
+
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -105,15 +110,166 @@ TEST_F(DbMemory, AnswersAsSQLiteDoes)
     EXPECT_GE(plannable, 50);
 }
 
+// The lookups held to a plain scan of every record, written here from the rules alone: the
+// records are read once with no condition, the conditions and the orders are worked out in the
+// test. The data has what breaks a careless evaluator: the same headword several times in a book
+// (ties), records pointing to no book, deleted records and gaps in the RecIDs, and several-word
+// texts whose words also stand in another order.
+class DbPlainScan : public DbMemory {
+protected:
+    struct Entry {
+        int64_t id = 0;
+        QString original, searchIn, searchInVisible;
+        int64_t book = 0; // 0: none
+    };
+
+    void SetUp() override
+    {
+        DbMemory::SetUp();
+        for (int i = 0; i < 3; ++i) {
+            db->dic->add(QStringLiteral("apple"), QStringLiteral("manzana %1").arg(i), QString(), b1);
+            db->dic->add(QStringLiteral("Apple"), QStringLiteral("poma"), QString(), b1);
+            db->dic->add(QStringLiteral("ice cream"), QStringLiteral("helado"), QString(), i == 1 ? 0 : b2);
+            db->dic->add(QStringLiteral("cream of ice"), QStringLiteral("crema de hielo"), QString(), b2);
+            db->dic->add(QStringLiteral("Ice-Cream cone"), QStringLiteral("cucurucho"), QString(), b3);
+        }
+        ASSERT_GT(db->SqlExecute(QStringLiteral("DELETE FROM [Dictionary] WHERE RecID = 405 OR RecID = 411")), 0);
+        auto c = db->SqlSelect(QStringLiteral(
+            "SELECT RecID, original, searchIn, searchInVisible, myBook FROM [Dictionary]"));
+        ASSERT_TRUE(c);
+        for (bool ok = c->FirstRecord(); ok; ok = c->NextRecord())
+            all.push_back({c->Field(1)->GetString().toLongLong(), c->Field(2)->GetString(),
+                           c->Field(3)->GetString(), c->Field(4)->GetString(),
+                           c->Field(5)->GetString().toLongLong()});
+        ASSERT_GT(all.size(), 300u);
+    }
+
+    static bool wordChar(QChar c) { return c.isLetterOrNumber() || c.category() == QChar::Mark_SpacingCombining; }
+    // The folded term at the start of a word of the folded text, and (whole) at the end of one.
+    static bool words(const QString& text, const QString& term, bool whole)
+    {
+        const QString f = VTextFold::fold(text), t = VTextFold::fold(term);
+        for (qsizetype i = 0; i + t.size() <= f.size(); ++i) {
+            if ((i > 0 && wordChar(f[i - 1])) || f.mid(i, t.size()) != t)
+                continue;
+            const qsizetype end = i + t.size();
+            if (!whole || end == f.size() || !wordChar(f[end]))
+                return true;
+        }
+        return false;
+    }
+    static bool contains(const QString& text, const char* pattern)
+    {
+        return QRegularExpression(QString::fromUtf8(pattern), QRegularExpression::CaseInsensitiveOption)
+            .match(text)
+            .hasMatch();
+    }
+
+    // Text order: the fold, then the plain text (as UTF-8 bytes).
+    static int textOrder(const QString& a, const QString& b)
+    {
+        const int folds = VTextFold::fold(a).compare(VTextFold::fold(b));
+        if (folds != 0)
+            return folds;
+        const QByteArray x = a.toUtf8(), y = b.toUtf8();
+        return x < y ? -1 : y < x ? 1 : 0;
+    }
+    static int numberOrder(int64_t a, int64_t b) { return a < b ? -1 : b < a ? 1 : 0; } // 0 (none) first
+
+    std::vector<Entry> all;
+};
+
+TEST_F(DbPlainScan, LookupsAnswerAsAPlainScan)
+{
+    using Test = std::function<bool(const Entry&)>;
+    const uint32_t one = b1, two = b2, three = b3;
+    const struct {
+        QString where;
+        Test test;
+    } conditions[] = {
+        {"(LEFT(d.searchIn,0)='app')", [](const Entry& e) { return words(e.searchIn, "app", false); }},
+        {"(LEFT(d.searchIn,0)='ice cream')", [](const Entry& e) { return words(e.searchIn, "ice cream", false); }},
+        {"(d.searchInVisible='ice cream')", [](const Entry& e) { return words(e.searchInVisible, "ice cream", true); }},
+        {"(d.searchInVisible='cream')", [](const Entry& e) { return words(e.searchInVisible, "cream", true); }},
+        {"(d.searchInVisible='manzana')", [](const Entry& e) { return words(e.searchInVisible, "manzana", true); }},
+        {"(LEFT(d.searchIn,0)='c++')", [](const Entry& e) { return words(e.searchIn, "c++", false); }},
+        {"(LEFT(d.searchIn,0)='nino')", [](const Entry& e) { return words(e.searchIn, "nino", false); }},
+        {"d.searchIn LIKE 'man[zs]' no_case", [](const Entry& e) { return contains(e.searchIn, "man[zs]"); }},
+        {"d.searchIn LIKE 'a' no_case", [](const Entry& e) { return contains(e.searchIn, "a"); }},
+        {"d.searchIn LIKE 'cream of' no_case", [](const Entry& e) { return contains(e.searchIn, "cream of"); }},
+        {QStringLiteral("(d.myBook=%1 OR d.myBook=%2) AND (LEFT(d.searchIn,0)='a')").arg(one).arg(three),
+         [&](const Entry& e) { return (e.book == one || e.book == three) && words(e.searchIn, "a", false); }},
+        {QStringLiteral("NOT (d.myBook = %1) AND d.searchIn LIKE 'e' no_case").arg(two),
+         [&](const Entry& e) { return e.book != 0 && e.book != two && contains(e.searchIn, "e"); }},
+        {QStringLiteral("d.myBook IN (%1, %2) AND NOT (d.searchIn LIKE 'hidden' no_case)").arg(one).arg(two),
+         [&](const Entry& e) { return (e.book == one || e.book == two) && !contains(e.searchIn, "hidden"); }},
+    };
+    using Order = std::function<int(const Entry&, const Entry&)>;
+    const struct {
+        const char* sql; // %1 is the condition; the RecID is the last column
+        bool joined;     // only the records of an existing book
+        Order order;     // before the RecID
+    } shapes[] = {
+        {"SELECT d.original, b.bookName, d.RecID FROM [Dictionary] d, [books] b "
+         "WHERE d.myBook=b.RecID AND %1 ORDER BY d.myBook, d.original",
+         true,
+         [](const Entry& a, const Entry& b) {
+             const int n = numberOrder(a.book, b.book);
+             return n ? n : textOrder(a.original, b.original);
+         }},
+        {"SELECT original, myBook, RecID FROM [Dictionary] d WHERE %1 ORDER BY d.myBook DESC, d.original",
+         false,
+         [](const Entry& a, const Entry& b) {
+             const int n = numberOrder(b.book, a.book);
+             return n ? n : textOrder(a.original, b.original);
+         }},
+        {"SELECT b.bookName, d.RecID FROM [books] b, [Dictionary] d WHERE b.RecID = d.myBook AND "
+         "%1 ORDER BY d.original DESC",
+         true, [](const Entry& a, const Entry& b) { return textOrder(b.original, a.original); }},
+    };
+    for (const auto& shape : shapes) {
+        for (const auto& condition : conditions) {
+            QStringList expected;
+            std::vector<Entry> hits;
+            for (const Entry& e : all)
+                if ((!shape.joined || (e.book != 0 && e.book <= three)) && condition.test(e))
+                    hits.push_back(e);
+            std::stable_sort(hits.begin(), hits.end(), [&](const Entry& a, const Entry& b) {
+                const int o = shape.order(a, b);
+                return o ? o < 0 : a.id < b.id;
+            });
+            for (const Entry& e : hits)
+                expected << QString::number(e.id);
+            const QString sql = QString::fromUtf8(shape.sql).arg(condition.where);
+            // Both ways of answering: a condition on plain text keeps a statement from memory.
+            const QString viaSqlite = QString::fromUtf8(shape.sql).arg("(" + condition.where + ") AND d.original <> 'never there'");
+            for (const QString& statement : {sql, viaSqlite}) {
+                auto c = db->SqlSelect(statement);
+                ASSERT_TRUE(c) << statement.toStdString();
+                EXPECT_EQ(column(c.get(), c->FieldCount()), expected) << statement.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(DbMemory, ChangesShowAtTheNextQuery)
 {
     const QString sql = QStringLiteral("SELECT d.original, b.bookName FROM [Dictionary] d, [books] b WHERE "
                                        "d.myBook=b.RecID AND (LEFT(d.searchIn,0)='zebra') ORDER BY d.original");
-    EXPECT_TRUE(select(sql).isEmpty());
+    // The first query after a change is answered by SQLite while the copy is made, the next one
+    // from the copy: both see the change.
+    const auto twice = [&](int col) {
+        const int64_t before = db->AnsweredFromMemory();
+        const QStringList first = select(sql, col), second = select(sql, col);
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(db->AnsweredFromMemory(), before + 1);
+        return second;
+    };
+    EXPECT_TRUE(twice(1).isEmpty());
     const uint32_t id = db->dic->add(QStringLiteral("zebra"), QStringLiteral("cebra"), QString(), b2);
-    EXPECT_EQ(select(sql, 2), QStringList{QStringLiteral("Phrase book")});
+    EXPECT_EQ(twice(2), QStringList{QStringLiteral("Phrase book")});
     ASSERT_EQ(db->SqlExecute(QStringLiteral("UPDATE [Dictionary] SET myBook = %1 WHERE RecID = %2").arg(b3).arg(id)), 1);
-    EXPECT_EQ(select(sql, 2), QStringList{QStringLiteral("Extra")});
+    EXPECT_EQ(twice(2), QStringList{QStringLiteral("Extra")});
 
     // The thread that holds the transaction sees its own records; others see them at the commit.
     db->BeginTransaction();
@@ -124,7 +280,7 @@ TEST_F(DbMemory, ChangesShowAtTheNextQuery)
 
     // Deleting the book deletes its records.
     ASSERT_GT(db->SqlExecute(QStringLiteral("DELETE FROM [books] WHERE RecID = %1").arg(b3)), 0);
-    EXPECT_TRUE(select(sql).isEmpty());
+    EXPECT_TRUE(twice(1).isEmpty());
     EXPECT_GT(db->AnsweredFromMemory(), 3);
 }
 

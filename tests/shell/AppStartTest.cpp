@@ -189,7 +189,8 @@ TEST_F(AppStartTest, ALaterRunRestoresTheStoredSelection)
     EXPECT_EQ(app->prefs()->getStrValue("MainWDTextFont"), "DejaVu Serif");
     // The selection is the very object the store holds.
     EXPECT_EQ(Globals::seldict2, app->prefs()->getIntArrValue("selectedDictionaries"));
-    EXPECT_EQ(Globals::seldict2->arr, std::vector<qint32>({3, 5}));
+    // The database of this start holds no books yet: ids of books that do not exist are dropped.
+    EXPECT_EQ(Globals::seldict2->arr, std::vector<qint32>());
     EXPECT_FALSE(app->update510TMP());
 }
 

@@ -31,10 +31,12 @@ VBaseObject::VBaseObject(VDataBase* db, const QString& name) : db_(db), name_(na
 
 VBaseObject::~VBaseObject()
 {
-    while (!fields_.empty())
-        delete fields_.back(); // each removes itself
+    // First out of the database, which stops a copy of the table being made in memory (it reads
+    // the fields), then the fields.
     if (db_)
         db_->removeTable(this);
+    while (!fields_.empty())
+        delete fields_.back(); // each removes itself
 }
 
 void VBaseObject::addField(VField* f)

@@ -12,6 +12,7 @@
 #include "VTableCache.h"
 #include "VTextFold.h"
 #include "VWordIndex.h"
+#include "platform/Seams.h"
 #include "platform/Thread.h"
 
 #include <QCoreApplication>
@@ -134,7 +135,7 @@ struct VDataBase::Impl {
             lock.lock();
             // With all of the WAL copied, it is emptied as soon as no read or write is under way
             // (tried every 100 ms for a while): until then every read of a page it holds goes to
-            // the WAL file instead of the mapped database.
+            // the WAL file instead of the database file.
             for (int tries = 0; log > 0 && copied == log && tries < 50 && !cpStop && !cpRequested; ++tries) {
                 lock.unlock();
                 const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -403,19 +404,39 @@ struct VDataBase::Impl {
     sqlite3* builderDb = nullptr;
     std::shared_ptr<int> alive;
 
+    int64_t unbuildableAt(const VBaseObject* t)
+    {
+        std::lock_guard lock(cacheMutex);
+        const auto it = unbuildable.find(t);
+        return it == unbuildable.end() ? -2 : it->second;
+    }
     std::shared_ptr<const VTableCache> cacheOf(const VBaseObject* t)
     {
         std::lock_guard lock(cacheMutex);
         const auto it = caches.find(t);
         return it == caches.end() ? nullptr : it->second;
     }
+    // A thread waiting for the build sleeps a few milliseconds between its yields (woken at
+    // once when the build ends), so that the wait costs no processor time.
+    std::mutex builtMutex;
+    std::condition_variable built;
     void waitForBuilder()
     {
-        platform::waitUntil([this] { return !building.load(); });
+        platform::waitUntil([this] {
+            if (building && Thread::current()) {
+                std::unique_lock lock(builtMutex);
+                built.wait_for(lock, std::chrono::milliseconds(5), [this] { return !building.load(); });
+            }
+            return !building.load();
+        });
         if (builder.joinable())
             builder.join();
     }
-    void buildCaches(const std::vector<Need>& needs)
+    // Tables whose copy could not be built, with the generation they were at: their queries go
+    // to SQLite until they change.
+    std::map<const VBaseObject*, int64_t> unbuildable;
+    // Builds the copies `needs` asks for; `wait`: the calling thread waits for them, yielding.
+    void buildCaches(const std::vector<Need>& needs, bool wait = true)
     {
         waitForBuilder();
         building = true;
@@ -427,7 +448,6 @@ struct VDataBase::Impl {
                     std::lock_guard lock(builderMutex);
                     builderDb = db;
                 }
-                sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
                 for (const Need& need : needs) {
                     if (stopBuilding)
                         break;
@@ -436,8 +456,21 @@ struct VDataBase::Impl {
                                                     {need.order});
                         std::lock_guard lock(cacheMutex);
                         caches[need.table] = std::move(c);
-                    } catch (...) {
-                        // A table that cannot be read leaves its queries to SQLite.
+                    } catch (const std::exception& e) {
+                        if (stopBuilding)
+                            break;
+                        // A table that cannot be read leaves its queries to SQLite until it
+                        // changes; said once.
+                        int64_t generation = -1;
+                        try {
+                            generation = VTableCache::generation(db, need.table);
+                        } catch (...) {
+                        }
+                        platform::console(QStringLiteral("The lookups of table %1 go to SQLite: its copy in memory "
+                                                         "could not be made (%2)")
+                                              .arg(need.table->Name(), QString::fromUtf8(e.what())));
+                        std::lock_guard lock(cacheMutex);
+                        unbuildable[need.table] = generation;
                     }
                 }
             }
@@ -446,12 +479,17 @@ struct VDataBase::Impl {
                 builderDb = nullptr;
             }
             sqlite3_close_v2(db);
-            building = false;
+            {
+                std::lock_guard lock(builtMutex);
+                building = false;
+            }
+            built.notify_all();
             // Wakes a wait on the main thread, which sleeps until an event comes.
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
         });
-        waitForBuilder();
+        if (wait)
+            waitForBuilder();
     }
     // Stops a build under way (its reading is interrupted) and forgets every cache: before the
     // database closes or a table goes, since the builder reads the tables' fields.
@@ -469,13 +507,15 @@ struct VDataBase::Impl {
         building = false;
         std::lock_guard lock(cacheMutex);
         caches.clear();
+        unbuildable.clear();
     }
 
     // The plan answered from the caches, with its first page read on `conn`; nullptr, with what
     // is missing in `missing`, when a cache is not there or not of the generation `conn` sees.
+    // `stale`: some table has no copy of the generation `conn` sees.
     std::unique_ptr<VCursor> fromMemory(VDataBase& owner, sqlite3* conn,
                                         const std::shared_ptr<VQueryPlan>& plan,
-                                        std::vector<Need>& missing);
+                                        std::vector<Need>& missing, bool& stale);
 };
 
 namespace {
@@ -710,8 +750,10 @@ void configure(sqlite3* db, int64_t cacheBytes)
     sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 0);
     VSqlFunctions::install(db);
+    // Reads go through SQLite's page cache, not a memory map: a mapped file counts in the
+    // process's memory as far as it was read (each connection's map apart), a cache does not grow.
     exec(db, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY;"
-             " PRAGMA mmap_size = 1073741824; PRAGMA wal_autocheckpoint = 0;"
+             " PRAGMA wal_autocheckpoint = 0;"
              " PRAGMA journal_size_limit = 67108864");
     if (cacheBytes > 0)
         exec(db, "PRAGMA cache_size = -" + std::to_string(std::max<int64_t>(cacheBytes / 1024, 64)));
@@ -774,7 +816,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         configure(d->writer, cache);
         if (create) {
             // The segment size is the page size (SQLite takes powers of two up to 64 KiB): large
-            // pages make bulk inserts cheap, and reads go through a memory map.
+            // pages make bulk inserts cheap.
             int64_t page = 512;
             while (page < 65536 && page * 2 <= segmentSize)
                 page *= 2;
@@ -1014,7 +1056,7 @@ std::vector<VCursor::Row> fetchRows(sqlite3* conn, const VQueryPlan& plan, const
 
 std::unique_ptr<VCursor> VDataBase::Impl::fromMemory(VDataBase& owner, sqlite3* conn,
                                                      const std::shared_ptr<VQueryPlan>& plan,
-                                                     std::vector<Need>& missing)
+                                                     std::vector<Need>& missing, bool& stale)
 {
     // The selected columns come from the caches too, unless one is a date.
     const bool readable = plan->rowsFromCaches();
@@ -1032,7 +1074,13 @@ std::unique_ptr<VCursor> VDataBase::Impl::fromMemory(VDataBase& owner, sqlite3* 
                 if (std::find(need.texts.begin(), need.texts.end(), c) == need.texts.end())
                     need.texts.push_back(c);
         auto c = cacheOf(t);
-        if (!c || c->Generation() != VTableCache::generation(conn, t) || !c->has(need.texts, need.order)) {
+        const int64_t generation = VTableCache::generation(conn, t);
+        if (unbuildableAt(t) == generation) {
+            missing.clear();
+            return nullptr; // to SQLite, nothing missing
+        }
+        if (!c || c->Generation() != generation || !c->has(need.texts, need.order)) {
+            stale = stale || !c || c->Generation() != generation;
             missing.push_back(std::move(need));
             continue;
         }
@@ -1066,10 +1114,15 @@ std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
     checkOpen(*this);
     try {
         // A statement the caches can answer is answered there; when they are missing or behind,
-        // they are built (the thread waits, yielding) and the statement runs again. After two
-        // tries, or for any other statement, SQLite answers.
+        // they are built (the thread waits, yielding) and the statement runs again. The first
+        // such statement after opening or a change, when the word index finds its records
+        // without a scan, is answered by SQLite at once while the copy is made beside it; one
+        // that comes during a build waits for it. After three tries, or for any other
+        // statement, SQLite answers.
         for (int attempt = 0;; ++attempt) {
             std::vector<Impl::Need> missing;
+            bool stale = false, waitForBuild = false;
+            std::unique_ptr<VCursor> answered;
             {
                 ReadScope rs(*d, true);
                 Impl::IndexAccess ia(*d, rs.conn);
@@ -1077,24 +1130,35 @@ std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
                 if (st.kind != VSqlDialect::Kind::Select)
                     throw VException(QStringLiteral("SqlSelect runs SELECT; \"%1\" goes to SqlExecute").arg(query),
                                      VErr::Syntax);
-                if (st.plan && rs.conn == d->reader && attempt < 2) {
-                    if (auto cursor = d->fromMemory(*this, rs.conn, st.plan, missing)) {
+                bool answerNow = false;
+                if (st.plan && rs.conn == d->reader && attempt < 3) {
+                    if (auto cursor = d->fromMemory(*this, rs.conn, st.plan, missing, stale)) {
                         ++fromMemory_;
                         setError(0, {});
                         return cursor;
                     }
+                    waitForBuild = !missing.empty() && d->building;
+                    answerNow = !missing.empty() && !waitForBuild && stale && st.plan->indexed();
                 }
-                if (missing.empty()) {
+                if (missing.empty() || answerNow) {
                     VSqliteStatement s(rs.conn, st.sql);
                     bindAll(s, st.binds);
                     std::vector<VCursor::Row> rows;
                     while (s.step())
                         rows.push_back(readRow(s, st.columns));
-                    setError(0, {});
-                    return std::make_unique<VCursor>(st.columns, std::move(rows));
+                    answered = std::make_unique<VCursor>(st.columns, std::move(rows));
                 }
             }
-            d->buildCaches(missing);
+            if (answered) {
+                if (!missing.empty())
+                    d->buildCaches(missing, false);
+                setError(0, {});
+                return answered;
+            }
+            if (waitForBuild)
+                d->waitForBuilder();
+            else
+                d->buildCaches(missing);
             if (!IsOpen()) { // closed while this thread waited
                 setError(VErr::Closed, QStringLiteral("The database was closed during the query"));
                 return nullptr;

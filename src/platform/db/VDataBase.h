@@ -70,17 +70,19 @@
 // vx_meta), so a stale entry finds nothing. The words of the records a transaction adds are
 // folded and counted on a worker thread of the index while the inserts go on, and written at the
 // commit in one sorted pass, so a bulk insert costs little more than the rows themselves.
-// Storage: the segment size given to Create is the page size (64 KiB), reads go through a memory
-// map, the WAL is copied into the file by a checkpoint thread of the layer.
+// Storage: the segment size given to Create is the page size (64 KiB), reads go through SQLite's
+// page cache (no memory map), the WAL is copied into the file by a checkpoint thread of the layer.
 //
 // Lookups from memory. A SELECT whose WHERE has a word condition or LIKE on one table and whose
 // other conditions are numbers of that table and joins "d.ptr = x.RecID" (VQueryPlan.h) is
 // answered from a copy of the tables in memory (VTableCache.h): their RecIDs and numbers, the text
 // of the fields the conditions read and the ranks of the ORDER BY, all of the generation the
 // query's read transaction sees. A copy that is missing or behind is built by a thread of the layer
-// with a connection of its own while the asking thread waits, yielding (the first such query after
-// a change takes as long as reading the table); while a thread holds the transaction, its own
-// queries go to SQLite. The cursor knows the records and their order at once and makes their
+// with a connection of its own. The first query after opening or a change whose word conditions
+// the index answers without a scan is answered by SQLite at once while the copy is built; any
+// other query waits for the copy, yielding (it takes as long as reading the table); while a
+// thread holds the transaction, its own queries go to SQLite. A copy that cannot be built is said
+// on the console, and its table's queries go to SQLite until the table changes. The cursor knows the records and their order at once and makes their
 // rows a page at a time (VCursor.h); the copy then also holds the text fields the statement
 // selects. Results are those SQLite gives the same statement.
 //

@@ -66,6 +66,8 @@ public:
     // from memory.
     bool settle();
 
+    // True when the word index finds the candidates of every word condition and LIKE (no scan).
+    bool indexed() const;
     // What the driving table's cache must hold: the text fields the conditions read.
     std::vector<int> textColumns() const;
     // Whether the caches can make the rows: no selected column is a date (they hold no dates).

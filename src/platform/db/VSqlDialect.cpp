@@ -10,7 +10,10 @@
 #include "VVarChar.h"
 
 #include <QDate>
+#include <functional>
+#include <map>
 #include <QTime>
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -126,7 +129,22 @@ using PlanNode = VQueryPlan::Node;
 struct Cond {
     std::string sql;
     std::unique_ptr<PlanNode> node;
+    // A comparison of one column with a literal: the column as SQLite text (folded for text),
+    // the operator and the literal (folded text or a number), so that a long run of them can be
+    // asked as one IN list.
+    std::string key, op;
+    bool isText = false;
+    std::string text;
+    int64_t number = 0;
 };
+
+// A condition SQLite alone answers.
+Cond sqlOnly(std::string sql)
+{
+    Cond c;
+    c.sql = std::move(sql);
+    return c;
+}
 
 std::unique_ptr<PlanNode> planNode(PlanNode::Kind kind)
 {
@@ -135,15 +153,90 @@ std::unique_ptr<PlanNode> planNode(PlanNode::Kind kind)
     return n;
 }
 
-Cond combined(PlanNode::Kind kind, Cond a, Cond b)
+// A text as a JSON string.
+std::string jsonString(const std::string& text)
 {
-    Cond c;
-    c.sql = "(" + a.sql + (kind == PlanNode::And ? " AND " : " OR ") + b.sql + ")";
-    if (a.node && b.node) {
-        c.node = planNode(kind);
-        c.node->children.push_back(std::move(a.node));
-        c.node->children.push_back(std::move(b.node));
+    std::string out = "\"";
+    for (const char ch : text) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out += ch;
+        }
     }
+    return out + '"';
+}
+
+// The SQLite text of terms joined by AND or OR, nested as a balanced tree: SQLite bounds the
+// depth of an expression, and a chain of thousands of terms written flat would pass it.
+std::string joinedSql(const std::vector<Cond>& terms, size_t lo, size_t hi, const char* op)
+{
+    if (hi - lo == 1)
+        return terms[lo].sql;
+    const size_t mid = lo + (hi - lo) / 2;
+    return "(" + joinedSql(terms, lo, mid, op) + op + joinedSql(terms, mid, hi, op) + ")";
+}
+
+// Terms joined by AND or OR: one node with every term as a child (a term of the same kind gives
+// its children), so that no walk of the tree goes deeper with the number of terms. In SQLite's
+// text, many comparisons of one column with literals ("x = a OR x = b", "x <> a AND x <> b")
+// become one IN list bound as a JSON array: the same meaning, NULL included, and one parameter.
+Cond combined(PlanNode::Kind kind, std::vector<Cond> terms, const std::function<std::string(std::vector<int64_t>, std::string)>& listParam)
+{
+    if (terms.size() == 1)
+        return std::move(terms.front());
+    Cond c;
+    const bool planned = std::all_of(terms.begin(), terms.end(), [](const Cond& t) { return t.node != nullptr; });
+    if (planned) {
+        c.node = planNode(kind);
+        for (Cond& t : terms) {
+            if (t.node->kind == kind)
+                for (auto& child : t.node->children)
+                    c.node->children.push_back(std::move(child));
+            else
+                c.node->children.push_back(std::move(t.node));
+        }
+    }
+    constexpr size_t ListAt = 8;
+    const char* listed = kind == PlanNode::Or ? "=" : "<>";
+    std::map<std::pair<std::string, bool>, std::vector<size_t>> runs;
+    for (size_t k = 0; k < terms.size(); ++k)
+        if (terms[k].op == listed)
+            runs[{terms[k].key, terms[k].isText}].push_back(k);
+    std::vector<Cond> kept;
+    std::vector<bool> inList(terms.size(), false);
+    for (const auto& [key, members] : runs) {
+        if (members.size() < ListAt)
+            continue;
+        std::vector<int64_t> numbers;
+        std::string texts = "[";
+        for (size_t k : members) {
+            inList[k] = true;
+            if (key.second) {
+                if (texts.size() > 1)
+                    texts += ',';
+                texts += jsonString(terms[k].text);
+            } else {
+                numbers.push_back(terms[k].number);
+            }
+        }
+        Cond list;
+        list.sql = "(" + key.first + (kind == PlanNode::Or ? " IN " : " NOT IN ") +
+                   "(SELECT value FROM json_each(" + listParam(std::move(numbers), key.second ? texts + "]" : std::string()) +
+                   ")))";
+        kept.push_back(std::move(list));
+    }
+    for (size_t k = 0; k < terms.size(); ++k)
+        if (!inList[k])
+            kept.push_back(std::move(terms[k]));
+    c.sql = kept.size() == 1 ? kept.front().sql
+                             : joinedSql(kept, 0, kept.size(), kind == PlanNode::And ? " AND " : " OR ");
     return c;
 }
 
@@ -199,10 +292,38 @@ public:
         acceptSym(";");
         if (cur().type != Token::End)
             fail(QStringLiteral("unexpected \"%1\"").arg(cur().text));
+        renumber();
         return std::move(st_);
     }
 
 private:
+    // Numbers the parameters the text uses 1, 2, ... in order and drops the others (the literals
+    // that went into an IN list): SQLite takes parameter numbers up to a bound only.
+    void renumber()
+    {
+        std::string sql;
+        std::vector<VSqlDialect::Bind> binds;
+        std::map<size_t, size_t> renamed;
+        const std::string& in = st_.sql;
+        for (size_t i = 0; i < in.size();) {
+            if (in[i] != '?') {
+                sql += in[i++];
+                continue;
+            }
+            size_t end = i + 1, old = 0;
+            while (end < in.size() && std::isdigit(static_cast<unsigned char>(in[end])))
+                old = old * 10 + size_t(in[end++] - '0');
+            auto [it, added] = renamed.emplace(old, binds.size() + 1);
+            if (added)
+                binds.push_back(std::move(st_.binds[old - 1]));
+            sql += '?';
+            sql += std::to_string(it->second);
+            i = end;
+        }
+        st_.sql = std::move(sql);
+        st_.binds = std::move(binds);
+    }
+
     // --- tokens
     const Token& cur() const { return toks_[pos_]; }
     [[noreturn]] void fail(const QString& what) const { syntax(sql_, cur().pos, what); }
@@ -254,6 +375,22 @@ private:
         VSqlDialect::Bind b;
         b.number = v;
         return param(std::move(b));
+    }
+
+    // A parameter holding a JSON array: of the numbers, or the text given as one.
+    std::function<std::string(std::vector<int64_t>, std::string)> listParam()
+    {
+        return [this](std::vector<int64_t> numbers, std::string json) {
+            VSqlDialect::Bind b;
+            if (json.empty()) {
+                b.isIdList = true;
+                b.ids = std::move(numbers);
+            } else {
+                b.isText = true;
+                b.text = std::move(json);
+            }
+            return param(std::move(b));
+        };
     }
 
     // --- tables and fields
@@ -436,6 +573,13 @@ private:
                 plan->order.push_back({columnOf(o), o.isText(), !dir.empty()});
                 orderScopes.push_back(scopeOf(o));
             } while (acceptSym(","));
+            // Full ties come in RecID order: the driving table's (the one the word conditions
+            // read, else the first ordered on), then the others'.
+            int driving = textScope_ >= 0 ? textScope_ : orderScopes.front();
+            order += ", " + recIdOf(&scopes_[size_t(driving)]);
+            for (size_t k = 0; k < scopes_.size(); ++k)
+                if (int(k) != driving)
+                    order += ", " + recIdOf(&scopes_[k]);
             st_.sql += " ORDER BY " + order;
         }
         for (const Scope& s : scopes_)
@@ -541,25 +685,35 @@ private:
     }
 
     // --- conditions
+    // Parentheses nest at most this deep: the parse, every walk of the condition and SQLite's
+    // parser then stay within their stacks whatever the text (a chain of NOTs is one NOT or
+    // none, AND and OR chains are flat).
+    static constexpr int MaxNesting = 16;
+
     Cond parseOr()
     {
-        Cond s = parseAnd();
+        std::vector<Cond> terms;
+        terms.push_back(parseAnd());
         while (acceptWord("OR"))
-            s = combined(PlanNode::Or, std::move(s), parseAnd());
-        return s;
+            terms.push_back(parseAnd());
+        return combined(PlanNode::Or, std::move(terms), listParam());
     }
     Cond parseAnd()
     {
-        Cond s = parseNot();
+        std::vector<Cond> terms;
+        terms.push_back(parseNot());
         while (acceptWord("AND"))
-            s = combined(PlanNode::And, std::move(s), parseNot());
-        return s;
+            terms.push_back(parseNot());
+        return combined(PlanNode::And, std::move(terms), listParam());
     }
     Cond parseNot()
     {
-        if (acceptWord("NOT"))
-            return negated(parseNot());
-        return parsePrimary();
+        int nots = 0;
+        while (acceptWord("NOT"))
+            ++nots;
+        Cond c = parsePrimary();
+        // NOT NOT x is x (also in three-valued logic).
+        return nots % 2 ? negated(std::move(c)) : std::move(c);
     }
 
     Operand parseValue()
@@ -605,11 +759,15 @@ private:
 
     Cond parsePrimary()
     {
-        if (acceptSym("(")) {
+        if (peekSym("(")) {
+            if (nesting_ >= MaxNesting)
+                fail(QStringLiteral("conditions nested more than %1 deep").arg(MaxNesting));
+            ++pos_;
+            ++nesting_;
             Cond s = parseOr();
+            --nesting_;
             expectSym(")");
-            s.sql = "(" + s.sql + ")";
-            return s;
+            return s; // its text is in parentheses already
         }
         const Operand lhs = parseOperand();
         const bool negate = acceptWord("NOT");
@@ -624,15 +782,12 @@ private:
         }
         if (acceptWord("IN")) {
             expectSym("(");
-            Cond s;
-            bool first = true;
-            do {
-                const Operand v = parseValue();
-                s = first ? compare(lhs, "=", v) : combined(PlanNode::Or, std::move(s), compare(lhs, "=", v));
-                first = false;
-            } while (acceptSym(","));
+            std::vector<Cond> terms;
+            do
+                terms.push_back(compare(lhs, "=", parseValue()));
+            while (acceptSym(","));
             expectSym(")");
-            s.sql = "(" + s.sql + ")";
+            Cond s = combined(PlanNode::Or, std::move(terms), listParam());
             return negate ? negated(std::move(s)) : std::move(s);
         }
         if (negate)
@@ -744,16 +899,28 @@ private:
             if (rhs.kind == Operand::Str) {
                 if (static_cast<VVarChar*>(lhs.field)->IsIndexedByWords())
                     return wrap(wordCondition(lhs, rhs.str, true));
-                return {"(vx_fold(" + column(lhs) + ") " + op + " " + textParam(VTextFold::fold(rhs.str)) + ")", {}};
+            {
+                Cond c;
+                c.text = VTextFold::fold(rhs.str.toStdString());
+                c.sql = "(vx_fold(" + column(lhs) + ") " + op + " " + textParam(c.text) + ")";
+                c.key = "vx_fold(" + column(lhs) + ")";
+                c.op = op;
+                c.isText = true;
+                return c;
+            }
             }
             if (rhs.isText())
-                return {"(vx_fold(" + column(lhs) + ") " + op + " vx_fold(" + column(rhs) + "))", {}};
+                return sqlOnly("(vx_fold(" + column(lhs) + ") " + op + " vx_fold(" + column(rhs) + "))");
             typeError(rhs, QStringLiteral("text"));
         }
         if (lhs.isNumeric()) {
             Cond c;
-            if (rhs.kind == Operand::Num)
+            if (rhs.kind == Operand::Num) {
                 c.sql = "(" + column(lhs) + " " + op + " " + numParam(rhs.number) + ")";
+                c.key = column(lhs);
+                c.op = op;
+                c.number = rhs.number;
+            }
             else if (rhs.isNumeric())
                 c.sql = "(" + column(lhs) + " " + op + " " + column(rhs) + ")";
             else
@@ -763,8 +930,8 @@ private:
         }
         // date-time
         if (rhs.isDate())
-            return {"(" + column(lhs) + " " + op + " " + column(rhs) + ")", {}};
-        return {"(" + column(lhs) + " " + op + " " + textParam(dateOf(rhs)) + ")", {}};
+            return sqlOnly("(" + column(lhs) + " " + op + " " + column(rhs) + ")");
+        return sqlOnly("(" + column(lhs) + " " + op + " " + textParam(dateOf(rhs)) + ")");
     }
 
     std::string candidatesIn(const Operand& f, const VWordIndex::Candidates& c)
@@ -799,6 +966,8 @@ private:
         const std::string check =
             "vx_words(" + column(f) + ", " + textParam(folded) + ", " + (equal ? "1" : "0") + ")";
         auto* field = static_cast<VVarChar*>(f.field);
+        if (textScope_ < 0)
+            textScope_ = scopeOf(f);
         Cond out;
         VWordIndex::Candidates c;
         if (field->IsIndexedByWords())
@@ -828,6 +997,8 @@ private:
         const std::string check = "vx_regexp(" + column(f) + ", " + textParam(pattern) + ", " +
                                   (caseless ? "1" : "0") + ")";
         auto* field = static_cast<VVarChar*>(f.field);
+        if (textScope_ < 0)
+            textScope_ = scopeOf(f);
         Cond out;
         VWordIndex::Candidates c;
         if (field->IsIndexedByWords())
@@ -844,6 +1015,8 @@ private:
     VSqlDialect::Index& index_;
     std::vector<Token> toks_;
     size_t pos_ = 0;
+    int nesting_ = 0;
+    int textScope_ = -1; // the scope of the first word condition or LIKE
     std::vector<Scope> scopes_;
     VSqlDialect::Statement st_;
 };
