@@ -96,7 +96,8 @@ int xDeviceCharacteristics(sqlite3_file* f)
 
 const sqlite3_io_methods methods = {1, xClose, xRead, xWrite, xTruncate, xSync, xFileSize, xLock,
                                     xUnlock, xCheckReservedLock, xFileControl, xSectorSize,
-                                    xDeviceCharacteristics};
+                                    xDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr};
 
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
 {
@@ -353,8 +354,9 @@ TEST_F(StartupSettingsTest, AFileOfFiftyThousandRecentSearchesGivesTheNewestTwen
         startApp();
         win = new MainWindow();
         EXPECT_EQ(win->RecentsBTN->recents, c.recents);
-        if (!c.recents.isEmpty() && !c.recents.last().isEmpty()) // an empty field looks up "apple"
+        if (!c.recents.isEmpty() && !c.recents.last().isEmpty()) { // an empty field looks up "apple"
             EXPECT_EQ(win->FindWordFLD->text(), c.recents.last());
+        }
         waitIdle();
         win->writeStartup(); // as at quit: the list as it now stands, no more
         const QStringList now = win->RecentsBTN->recents;
