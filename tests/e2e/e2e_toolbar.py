@@ -4,10 +4,13 @@
 It starts the program with a new configuration folder, looks two words up, finds the toolbar's
 buttons on the screen by their icons and clicks them: the mini window (the window shrinks to its
 smallest height, then grows back with the abbreviation panel), Recents (the older search runs
-again) and Find clipboard. It switches the strip to text only and hides it through the strip's
-context menu, shows it again with the toggle at the right end of the menu bar, and quits. The
-next start must come back at the same place and size with the strip as it was; that run hides
-the strip with the toggle and quits, and a third start checks that the hidden strip was kept.
+again), Find clipboard, Speak (the speech seam QUORVEL_SPEECH_OUTPUT_FILE makes speech available
+and sends it to a WAV file) and Print (the print dialog is answered; the printer seam
+QUORVEL_PRINT_OUTPUT_FILE sends the job to a PDF file). It switches the strip to text only and
+hides it through the strip's context menu, shows it again with the toggle at the right end of
+the menu bar, and quits. The next start must come back at the same place and size with the strip
+as it was; that run hides the strip with the toggle and quits, and a third start checks that the
+hidden strip was kept.
 
 usage: e2e_toolbar.py --program PATH/quorvel [--dictionaries DIR] [--keep] [--timeout S]
                       [--budget S]
@@ -27,10 +30,11 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test as e2e  # noqa: E402
+import e2e_commands as commands  # noqa: E402
 
 ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "resources",
                      "cicn")
-MINI_WINDOW, RECENTS, FIND_CLIPBOARD = 5018, 5016, 5015
+MINI_WINDOW, RECENTS, FIND_CLIPBOARD, SPEAK, PRINT = 5018, 5016, 5015, 5020, 5014
 GEOMETRY = {"left": 60, "top": 40, "width": 700, "height": 560}
 # Heights of the window's content: the first start, the mini window (the closed panel's minimum
 # with the strip in view 0), the full window with the panel open again.
@@ -236,10 +240,12 @@ def main():
         prefs_path = os.path.join(data, "Preferences")
         startup_path = os.path.join(data, "Application Startup Settings")
         log = os.path.join(work, "program.log")
+        pdf, wav = os.path.join(work, "print.pdf"), os.path.join(work, "speech.wav")
         display = e2e.Display(work)
         env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
         env.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
                    XDG_RUNTIME_DIR=runtime, QUORVEL_DICTIONARY_FILES=dictionaries,
+                   QUORVEL_PRINT_OUTPUT_FILE=pdf, QUORVEL_SPEECH_OUTPUT_FILE=wav,
                    ASAN_OPTIONS="detect_leaks=0", LC_ALL="C.UTF-8")
 
         # First run: the buttons, the views, hiding and showing.
@@ -281,6 +287,27 @@ def main():
                 s.settle()
                 checks.check(s.run.alive() and s.run.only_main_window(),
                              "Find clipboard leaves the main window alone on the screen")
+
+            # The speech seam makes speech available, so the button is enabled.
+            if s.click_icon(SPEAK, "Speak"):
+                checks.check(bool(commands.wait_for(lambda: commands.wav_complete(wav),
+                                                    args.timeout)),
+                             "Speak speaks the searched word into the WAV file")
+                s.settle()
+
+            if s.click_icon(PRINT, "Print"):
+                dialog = commands.window_named(s.run, "Print", args.timeout)
+                if checks.check(dialog is not None, "Print shows the print dialog",
+                                str(commands.windows(s.run))):
+                    commands.focus_and_key(display, dialog, "Return")
+                    checks.check(bool(commands.wait_for(
+                        lambda: os.path.exists(pdf) and s.run.only_main_window()
+                        and commands.pdf_pages(pdf) > 0, args.timeout)),
+                        "Print prints the results into the PDF file, one page or more")
+                # The focus goes back to the main window as a window manager would give it when
+                # the dialog closes; without one the strip's context menu would not open.
+                display.xdotool("windowfocus", s.run.window)
+                s.settle()
 
             h = s.height()
             s.click_in_window(460, menu_bar + 8, button=3)
