@@ -1,13 +1,17 @@
 // Lookups answered from the in-memory copy of the tables: the same records in the same order as
-// SQLite gives for the same statement, changes seen at the next query, pages read on demand.
+// SQLite gives for the same statement, changes seen at the next query, pages read on demand, and a
+// table whose copy cannot be made left to SQLite until it changes.
 #include "db_support.h"
 
+#include "platform/Seams.h"
 #include "platform/db/VTextFold.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <sqlite3.h>
 
 namespace {
 
@@ -316,6 +320,70 @@ TEST_F(DbMemory, LaterPagesComeFromTheQuerysMoment)
     EXPECT_FALSE(dated->Field(1)->GetString().isEmpty());
     ASSERT_TRUE(dated->LastRecord());
     EXPECT_TRUE(dated->Field(1)->GetString().isEmpty());
+}
+
+// A copy that cannot be made: another connection puts in place of a field the copy reads (but
+// the lookup does not name) a computed column whose every value is an error (an integer
+// overflow). The lookups go on through SQLite, the failure is said once, the copy is not tried
+// again while the table stays as it is, and is made again once the table changes.
+TEST_F(DbMemory, ACopyThatCannotBeMadeLeavesTheLookupsToSQLiteUntilTheTableChanges)
+{
+    const QString where = QStringLiteral("(LEFT(d.searchIn,0)='app')");
+    const QString shape = QStringLiteral("SELECT d.original, d.RecID FROM [Dictionary] d WHERE %1 ORDER BY d.original");
+    const QString sql = shape.arg(where);
+    const QString viaSqlite = shape.arg("(" + where + ") AND d.original <> 'never there'");
+    const auto plainExec = [this](const char* statement) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 5000);
+        EXPECT_EQ(sqlite3_exec(other, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+        sqlite3_close(other);
+    };
+
+    std::mutex linesMutex;
+    QStringList lines;
+    const platform::ConsoleHook previous = platform::setConsoleHook([&](const QString& line) {
+        std::lock_guard lock(linesMutex);
+        lines << line;
+    });
+    const auto written = [&] {
+        std::lock_guard lock(linesMutex);
+        return lines;
+    };
+    struct Restore {
+        platform::ConsoleHook hook;
+        ~Restore() { platform::setConsoleHook(hook); }
+    } restore{previous};
+
+    const QStringList expected = rows(db->SqlSelect(viaSqlite).get());
+    ASSERT_GT(expected.size(), 5);
+    plainExec("ALTER TABLE [Dictionary] RENAME COLUMN [myBook] TO [myBookElsewhere]; "
+              "ALTER TABLE [Dictionary] ADD COLUMN [myBook] INTEGER AS (abs(-9223372036854775807 - 1)) VIRTUAL");
+    const int64_t before = db->AnsweredFromMemory();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rows(db->SqlSelect(sql).get()), expected) << i;
+    EXPECT_EQ(db->AnsweredFromMemory(), before);
+    ASSERT_EQ(written().size(), 1) << written().join('\n').toStdString();
+    EXPECT_TRUE(written()[0].contains(QStringLiteral("Dictionary")) && written()[0].contains(QStringLiteral("overflow")))
+        << written()[0].toStdString();
+
+    // The field back: a copy could be made now, but the table has not changed, so none is tried.
+    plainExec("ALTER TABLE [Dictionary] DROP COLUMN [myBook]; "
+              "ALTER TABLE [Dictionary] RENAME COLUMN [myBookElsewhere] TO [myBook]");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rows(db->SqlSelect(sql).get()), expected) << i;
+    EXPECT_EQ(db->AnsweredFromMemory(), before);
+    EXPECT_EQ(written().size(), 1);
+
+    // A change to the table: the copy is made again and answers the lookups.
+    db->dic->add(QStringLiteral("appendix"), QStringLiteral("apéndice"), QString(), b1);
+    const QStringList changed = rows(db->SqlSelect(viaSqlite).get());
+    ASSERT_EQ(changed.size(), expected.size() + 1);
+    EXPECT_EQ(rows(db->SqlSelect(sql).get()), changed);
+    const int64_t afterFirst = db->AnsweredFromMemory();
+    EXPECT_EQ(rows(db->SqlSelect(sql).get()), changed);
+    EXPECT_EQ(db->AnsweredFromMemory(), afterFirst + 1);
+    EXPECT_EQ(written().size(), 1) << written().join('\n').toStdString();
 }
 
 } // namespace
