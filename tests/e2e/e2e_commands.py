@@ -24,6 +24,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test as E  # noqa: E402
+from e2e_test import wait_for, window_geometry  # noqa: E402
 
 SHORT_WORD = "zebra"   # a few results: one page
 LONG_WORD = "a"        # the full 120 results: several pages
@@ -36,16 +37,6 @@ SPEAK_ITEM = 6
 # The sheet's controls, in the sheet's coordinates.
 SHEET_NONE = (340, 62)
 SHEET_OK = (335, 270)
-
-
-def wait_for(what, timeout):
-    end = time.monotonic() + E.BUDGET.limit(timeout)
-    while time.monotonic() < end:
-        value = what()
-        if value:
-            return value
-        time.sleep(0.2)
-    return what()
 
 
 def windows(run):
@@ -61,14 +52,6 @@ def window_named(run, name, timeout):
                 return w
         return None
     return wait_for(find, timeout)
-
-
-def window_geometry(display, window):
-    out = display.xdotool("getwindowgeometry", "--shell", window)
-    if not out:
-        return None
-    g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
 
 
 def text_bands(display, rect, margin=20):

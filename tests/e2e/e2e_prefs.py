@@ -55,16 +55,8 @@ def gone(run, window, timeout):
     return False
 
 
-def geometry(display, window):
-    out = display.xdotool("getwindowgeometry", "--shell", window)
-    if not out:
-        return None
-    g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
-
-
 def panel_pixels(display, window):
-    g = geometry(display, window)
+    g = e2e.window_geometry(display, window)
     if not g:
         return None
     return e2e.crop(display.frame(), (g[0] + PANEL[0], g[1] + PANEL[1], PANEL[2], PANEL[3]))[2]
@@ -140,7 +132,7 @@ def main():
             window = open_preferences(run, args.timeout)
             if not checks.check(window is not None, "Ctrl+comma opens the Preferences window"):
                 return 1
-            g = geometry(display, window)
+            g = e2e.window_geometry(display, window)
             checks.check(g is not None and g[2:] == (643, 383), "the window is 643 x 383", str(g))
             if args.screenshots and g:
                 for name, (x, y) in zip(("speech", "updates", "general"), PAGE_BUTTONS[1:] + PAGE_BUTTONS[:1]):
@@ -198,7 +190,7 @@ def main():
                 display.wait_still(2.0, args.timeout, run.only_main_window)
                 window = open_preferences(run, args.timeout)
                 if checks.check(window is not None, "the Preferences window opens again"):
-                    g = geometry(display, window)
+                    g = e2e.window_geometry(display, window)
                     display.xdotool("mousemove", g[0] + g[2] - 2, g[1] + g[3] - 2)
                     display.wait_still(1.0, 10)
                     share = share_differing(panel_pixels(display, window), updates_panel)

@@ -405,6 +405,27 @@ class Run:
         self.log.close()
 
 
+def wait_for(what, timeout):
+    """Polls what() until it gives a true value or the time-out (within the budget) passes; the
+    last value it gave."""
+    end = time.monotonic() + BUDGET.limit(timeout)
+    while time.monotonic() < end:
+        value = what()
+        if value:
+            return value
+        time.sleep(0.2)
+    return what()
+
+
+def window_geometry(display, window):
+    """(x, y, width, height) of a window, or None."""
+    out = display.xdotool("getwindowgeometry", "--shell", window)
+    if not out:
+        return None
+    g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+
 def mtime(path):
     try:
         return os.stat(path).st_mtime_ns

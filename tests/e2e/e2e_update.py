@@ -20,7 +20,7 @@ import threading
 import time
 
 import e2e_test
-from e2e_test import Run, read_preferences, SECTION, DATA_FOLDER
+from e2e_test import Run, read_preferences, wait_for, SECTION, DATA_FOLDER
 
 TITLE_TEXT = "Version 6 is here"
 VERSION_FILE = (
@@ -69,16 +69,6 @@ class VersionServer:
     def stop(self):
         self.httpd.shutdown()
         self.httpd.server_close()
-
-
-def wait_for(condition, timeout):
-    end = time.monotonic() + e2e_test.BUDGET.limit(timeout)
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    return condition()
 
 
 def other_windows(display, run):
