@@ -16,17 +16,15 @@ usage: e2e_commands.py --program PATH/quorvel [--dictionaries DIR] [--keep] [--t
 Needs Xvfb, xdotool and sqlite3. Prints one line per check and ends with "N passed, N failed".
 """
 
-import argparse
 import os
 import re
-import shutil
 import struct
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test as E  # noqa: E402
+from e2e_test import wait_for, window_geometry  # noqa: E402
 
 SHORT_WORD = "zebra"   # a few results: one page
 LONG_WORD = "a"        # the full 120 results: several pages
@@ -39,16 +37,6 @@ SPEAK_ITEM = 6
 # The sheet's controls, in the sheet's coordinates.
 SHEET_NONE = (340, 62)
 SHEET_OK = (335, 270)
-
-
-def wait_for(what, timeout):
-    end = time.monotonic() + E.BUDGET.limit(timeout)
-    while time.monotonic() < end:
-        value = what()
-        if value:
-            return value
-        time.sleep(0.2)
-    return what()
 
 
 def windows(run):
@@ -64,14 +52,6 @@ def window_named(run, name, timeout):
                 return w
         return None
     return wait_for(find, timeout)
-
-
-def window_geometry(display, window):
-    out = display.xdotool("getwindowgeometry", "--shell", window)
-    if not out:
-        return None
-    g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
 
 
 def text_bands(display, rect, margin=20):
@@ -228,49 +208,20 @@ def check_selection(checks, prefs_path, expected, when):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--dictionaries")
-    parser.add_argument("--keep", action="store_true")
-    parser.add_argument("--timeout", type=float, default=120)
-    parser.add_argument("--budget", type=float, default=900)
-    args = parser.parse_args()
-    E.BUDGET = E.Budget(args.budget)
-    args.program = os.path.abspath(args.program)
-    source = args.dictionaries or os.path.join(os.path.dirname(args.program), "Dictionary Files")
-    for tool in ("Xvfb", "xdotool", "sqlite3"):
-        if not shutil.which(tool):
-            print("FAIL: %s is not installed (bash scripts/setup.sh installs it)" % tool)
+    args = E.parse_arguments(__doc__, 900)
+    with E.scene(args, "commands-") as sc:
+        checks, log = sc.checks, sc.log
+        if not sc.copy_dictionaries():
             return 1
-
-    work = tempfile.mkdtemp(prefix="quorvel-e2e-commands-")
-    checks = E.Checks()
-    display = None
-    try:
-        config = os.path.join(work, "config")
-        runtime = os.path.join(work, "runtime")
-        dictionaries = os.path.join(work, "Dictionary Files")
-        os.makedirs(config)
-        os.makedirs(runtime, mode=0o700)
-        if not checks.check(os.path.isdir(source), "a Dictionary Files folder to copy", source):
-            return 1
-        shutil.copytree(source, dictionaries)
-        with open(os.path.join(dictionaries, EXTRA_BOOK[0]), "w", encoding="utf-8") as f:
+        with open(os.path.join(sc.dictionaries, EXTRA_BOOK[0]), "w", encoding="utf-8") as f:
             f.write(EXTRA_BOOK[1])
-        data = os.path.join(config, E.DATA_FOLDER)
-        prefs_path = os.path.join(data, "Preferences")
-        startup_path = os.path.join(data, "Application Startup Settings")
-        database_path = os.path.join(data, "dictionary_02.vdb")
-        pdf = os.path.join(work, "print.pdf")
-        wav = os.path.join(work, "speech.wav")
-        log = os.path.join(work, "program.log")
-
-        display = E.Display(work)
-        env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
-        env.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
-                   XDG_RUNTIME_DIR=runtime, QUORVEL_DICTIONARY_FILES=dictionaries,
-                   QUORVEL_PRINT_OUTPUT_FILE=pdf, QUORVEL_SPEECH_OUTPUT_FILE=wav,
-                   ASAN_OPTIONS="detect_leaks=0", LC_ALL="C.UTF-8")
+        prefs_path = os.path.join(sc.data, "Preferences")
+        startup_path = os.path.join(sc.data, "Application Startup Settings")
+        database_path = os.path.join(sc.data, "dictionary_02.vdb")
+        pdf = os.path.join(sc.work, "print.pdf")
+        wav = os.path.join(sc.work, "speech.wav")
+        display, env = sc.start_display(QUORVEL_PRINT_OUTPUT_FILE=pdf,
+                                        QUORVEL_SPEECH_OUTPUT_FILE=wav)
 
         run = E.Run(args, display, env, log)
         try:
@@ -315,15 +266,7 @@ def main():
             run.stop()
         if selected:
             check_selection(checks, prefs_path, expected, "after the restart")
-    finally:
-        if display:
-            display.stop()
-        if args.keep or checks.failed:
-            print("kept: %s (program.log holds the program's output)" % work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
-        print("%d passed, %d failed" % (checks.passed, checks.failed))
-    return 0 if checks.failed == 0 else 1
+    return sc.status()
 
 
 if __name__ == "__main__":

@@ -7,13 +7,10 @@ quit, the leftover must go, and what the program writes back must be sane.
 
 Uses the helpers of e2e_test.py; prints one line per check and ends with "N passed, N failed"."""
 
-import argparse
 import os
-import shutil
 import sqlite3
 import struct
 import sys
-import tempfile
 import time
 
 import e2e_test as e2e
@@ -50,30 +47,12 @@ def startup_file(path, recents):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--dictionaries", required=True)
-    parser.add_argument("--timeout", type=float, default=120)
-    parser.add_argument("--budget", type=float, default=400)
-    parser.add_argument("--screenshot", help="write the main window after the lookup to this PNG")
-    args = parser.parse_args()
-    e2e.BUDGET = e2e.Budget(args.budget)
-    args.program = os.path.abspath(args.program)
-    for tool in ("Xvfb", "xdotool", "sqlite3"):
-        if not shutil.which(tool):
-            print("FAIL: %s is not installed (bash scripts/setup.sh installs it)" % tool)
-            return 1
-
-    work = tempfile.mkdtemp(prefix="quorvel-e2e-damaged-")
-    checks = e2e.Checks()
-    display = None
-    try:
-        config = os.path.join(work, "config")
-        runtime = os.path.join(work, "runtime")
-        dictionaries = os.path.join(work, "Dictionary Files")
-        os.makedirs(runtime, mode=0o700)
-        shutil.copytree(args.dictionaries, dictionaries)
-        data = os.path.join(config, e2e.DATA_FOLDER)
+    args = e2e.parse_arguments(
+        __doc__, 400, ("--screenshot", dict(help="write the main window after the lookup to this PNG")))
+    with e2e.scene(args, "damaged-", make_config=False) as sc:
+        checks, log = sc.checks, sc.log
+        sc.copy_dictionaries(check=False)
+        data = sc.data
         os.makedirs(data)
         prefs_path = os.path.join(data, "Preferences")
         startup_path = os.path.join(data, "Application Startup Settings")
@@ -89,13 +68,7 @@ def main():
         with open(leftover, "wb") as f:
             f.write(b"half a preferences file")
         startup_file(startup_path, ["word%d" % i for i in range(50000)])
-        log = os.path.join(work, "program.log")
-
-        display = e2e.Display(work)
-        env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
-        env.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
-                   XDG_RUNTIME_DIR=runtime, QUORVEL_DICTIONARY_FILES=dictionaries,
-                   ASAN_OPTIONS="detect_leaks=0", LC_ALL="C.UTF-8")
+        display, env = sc.start_display()
         run = e2e.Run(args, display, env, log)
         try:
             if not checks.check(run.find_window(args.timeout), "the main window opens"):
@@ -141,12 +114,7 @@ def main():
                      "%d lines" % len(recents))
         checks.check(not [n for n in os.listdir(data) if n.startswith(".")],
                      "no temporary file is left in the data folder", str(os.listdir(data)))
-    finally:
-        if display:
-            display.stop()
-        shutil.rmtree(work, ignore_errors=True)
-    print("%d passed, %d failed" % (checks.passed, checks.failed))
-    return 0 if checks.failed == 0 else 1
+    return sc.status()
 
 
 if __name__ == "__main__":

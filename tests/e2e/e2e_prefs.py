@@ -19,12 +19,9 @@ preferences-speech.png, preferences-updates.png). Prints one line per check and 
 "N passed, N failed"; the exit status is 0 only when every check passed.
 """
 
-import argparse
 import os
-import shutil
 import struct
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -58,16 +55,8 @@ def gone(run, window, timeout):
     return False
 
 
-def geometry(display, window):
-    out = display.xdotool("getwindowgeometry", "--shell", window)
-    if not out:
-        return None
-    g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
-
-
 def panel_pixels(display, window):
-    g = geometry(display, window)
+    g = e2e.window_geometry(display, window)
     if not g:
         return None
     return e2e.crop(display.frame(), (g[0] + PANEL[0], g[1] + PANEL[1], PANEL[2], PANEL[3]))[2]
@@ -117,47 +106,18 @@ def preference(path, key):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True, help="the quorvel executable")
-    parser.add_argument("--dictionaries", help='a "Dictionary Files" folder (default: beside the program)')
-    parser.add_argument("--screenshots", help="write a picture of each page to this folder")
-    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    parser.add_argument("--timeout", type=float, default=120, help="seconds to wait for each step")
-    parser.add_argument("--budget", type=float, default=600, help="seconds for the whole test")
-    args = parser.parse_args()
-    e2e.BUDGET = e2e.Budget(args.budget)
-    args.program = os.path.abspath(args.program)
-    source = args.dictionaries or os.path.join(os.path.dirname(args.program), "Dictionary Files")
-    for tool in ("Xvfb", "xdotool", "sqlite3"):
-        if not shutil.which(tool):
-            print("FAIL: %s is not installed (bash scripts/setup.sh installs it)" % tool)
+    args = e2e.parse_arguments(
+        __doc__, 600, ("--screenshots", dict(help="write a picture of each page to this folder")))
+    with e2e.scene(args, "prefs-") as sc:
+        checks, work, log = sc.checks, sc.work, sc.log
+        if not sc.copy_dictionaries():
             return 1
-
-    work = tempfile.mkdtemp(prefix="quorvel-e2e-prefs-")
-    checks = e2e.Checks()
-    display = None
-    try:
-        config = os.path.join(work, "config")
-        runtime = os.path.join(work, "runtime")
-        dictionaries = os.path.join(work, "Dictionary Files")
-        os.makedirs(config)
-        os.makedirs(runtime, mode=0o700)
-        if not checks.check(os.path.isdir(source) and os.listdir(source),
-                            "a Dictionary Files folder to copy", source):
-            return 1
-        shutil.copytree(source, dictionaries)
-        data = os.path.join(config, e2e.DATA_FOLDER)
+        data = sc.data
         prefs_path = os.path.join(data, "Preferences")
         startup_path = os.path.join(data, "Application Startup Settings")
-        log = os.path.join(work, "program.log")
-
-        display = e2e.Display(work)
-        env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
-        env.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
-                   XDG_RUNTIME_DIR=runtime, QUORVEL_DICTIONARY_FILES=dictionaries,
-                   ASAN_OPTIONS="detect_leaks=0", LC_ALL="C.UTF-8",
-                   QUORVEL_UPDATE_HOST="127.0.0.1:9",
-                   QUORVEL_SPEECH_OUTPUT_FILE=os.path.join(work, "speech.wav"))
+        display, env = sc.start_display(
+            QUORVEL_UPDATE_HOST="127.0.0.1:9",
+            QUORVEL_SPEECH_OUTPUT_FILE=os.path.join(work, "speech.wav"))
 
         # First run: the first lookup's results, then the Preferences window.
         run = e2e.Run(args, display, env, log)
@@ -172,7 +132,7 @@ def main():
             window = open_preferences(run, args.timeout)
             if not checks.check(window is not None, "Ctrl+comma opens the Preferences window"):
                 return 1
-            g = geometry(display, window)
+            g = e2e.window_geometry(display, window)
             checks.check(g is not None and g[2:] == (643, 383), "the window is 643 x 383", str(g))
             if args.screenshots and g:
                 for name, (x, y) in zip(("speech", "updates", "general"), PAGE_BUTTONS[1:] + PAGE_BUTTONS[:1]):
@@ -230,7 +190,7 @@ def main():
                 display.wait_still(2.0, args.timeout, run.only_main_window)
                 window = open_preferences(run, args.timeout)
                 if checks.check(window is not None, "the Preferences window opens again"):
-                    g = geometry(display, window)
+                    g = e2e.window_geometry(display, window)
                     display.xdotool("mousemove", g[0] + g[2] - 2, g[1] + g[3] - 2)
                     display.wait_still(1.0, 10)
                     share = share_differing(panel_pixels(display, window), updates_panel)
@@ -245,15 +205,7 @@ def main():
                      and preference(prefs_path, "MainWDTextSize") == ("Integer", SIZE)
                      and preference(prefs_path, "LastPanel") == ("Integer", 2),
                      "font, size and page are kept after the second run")
-    finally:
-        if display:
-            display.stop()
-        if args.keep or checks.failed:
-            print("kept: %s (program.log holds the program's output)" % work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
-        print("%d passed, %d failed" % (checks.passed, checks.failed))
-    return 0 if checks.failed == 0 else 1
+    return sc.status()
 
 
 if __name__ == "__main__":

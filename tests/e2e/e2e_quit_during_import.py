@@ -12,15 +12,12 @@ usage: e2e_quit_during_import.py --program PATH/quorvel [--entries N] [--screens
                                  [--keep] [--timeout S] [--budget S]
 """
 
-import argparse
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 import e2e_test
-from e2e_test import Checks, Display, Run, sqlite, TITLE, DATA_FOLDER, SCREEN
+from e2e_test import Run, sqlite, SCREEN
 
 
 def program_windows(display, run):
@@ -46,42 +43,20 @@ def count(path, sql):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True, help="the quorvel executable")
-    parser.add_argument("--entries", type=int, default=600000, help="lines of the large file")
-    parser.add_argument("--screenshot", help="write the screen with the stop alert to this PNG")
-    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    parser.add_argument("--timeout", type=float, default=120, help="seconds to wait for each step")
-    parser.add_argument("--budget", type=float, default=600, help="seconds for the whole test")
-    args = parser.parse_args()
-    e2e_test.BUDGET = e2e_test.Budget(args.budget)
-    args.program = os.path.abspath(args.program)
-    for tool in ("Xvfb", "xdotool", "sqlite3"):
-        if not shutil.which(tool):
-            print("FAIL: %s is not installed (bash scripts/setup.sh installs it)" % tool)
-            return 1
-
-    work = tempfile.mkdtemp(prefix="quorvel-e2e-quit-")
-    checks = Checks()
-    display = None
-    try:
-        config = os.path.join(work, "config")
-        runtime = os.path.join(work, "runtime")
-        dictionaries = os.path.join(work, "Dictionary Files")
-        os.makedirs(config)
-        os.makedirs(runtime, mode=0o700)
+    args = e2e_test.parse_arguments(
+        __doc__, 600,
+        ("--entries", dict(type=int, default=600000, help="lines of the large file")),
+        ("--screenshot", dict(help="write the screen with the stop alert to this PNG")),
+        dictionaries=False)
+    with e2e_test.scene(args, "quit-") as sc:
+        checks, work, log = sc.checks, sc.work, sc.log
+        dictionaries = sc.dictionaries
         os.makedirs(dictionaries)
         with open(os.path.join(dictionaries, "Big.tsv"), "w") as f:
             for i in range(args.entries):
                 f.write("word%d\tpalabra %d; vocablo %d\n" % (i, i, i))
-        database = os.path.join(config, DATA_FOLDER, "dictionary_02.vdb")
-        log = os.path.join(work, "program.log")
-
-        display = Display(work)
-        env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
-        env.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
-                   XDG_RUNTIME_DIR=runtime, QUORVEL_DICTIONARY_FILES=dictionaries,
-                   ASAN_OPTIONS="detect_leaks=0", LC_ALL="C.UTF-8")
+        database = os.path.join(sc.data, "dictionary_02.vdb")
+        display, env = sc.start_display()
 
         # Quit while the import sheet shows.
         run = Run(args, display, env, log)
@@ -165,15 +140,7 @@ def main():
         checks.check("The data folder could not be made." in text and
                      os.path.join(blocker, "config") in text,
                      "the console names what failed and where")
-    finally:
-        if display:
-            display.stop()
-        if args.keep or checks.failed:
-            print("kept: %s (program.log holds the program's output)" % work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
-        print("%d passed, %d failed" % (checks.passed, checks.failed))
-    return 0 if checks.failed == 0 else 1
+    return sc.status()
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@ Every wait polls with a time-out (--timeout for each step) and the whole test en
 """
 
 import argparse
+import contextlib
 import ctypes
 import json
 import os
@@ -404,6 +405,27 @@ class Run:
         self.log.close()
 
 
+def wait_for(what, timeout):
+    """Polls what() until it gives a true value or the time-out (within the budget) passes; the
+    last value it gave."""
+    end = time.monotonic() + BUDGET.limit(timeout)
+    while time.monotonic() < end:
+        value = what()
+        if value:
+            return value
+        time.sleep(0.2)
+    return what()
+
+
+def window_geometry(display, window):
+    """(x, y, width, height) of a window, or None."""
+    out = display.xdotool("getwindowgeometry", "--shell", window)
+    if not out:
+        return None
+    g = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+
+
 def mtime(path):
     try:
         return os.stat(path).st_mtime_ns
@@ -411,52 +433,117 @@ def mtime(path):
         return None
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def parse_arguments(doc, budget, *extra, dictionaries=True):
+    """The arguments every scenario takes (--program, --dictionaries, --keep, --timeout,
+    --budget) and its own extra ones, given as (name, keyword arguments) pairs. Starts the
+    budget, makes the program's path absolute and sets args.source to the "Dictionary Files"
+    folder to copy. Ends the process with status 1 when the program or a tool is missing."""
+    parser = argparse.ArgumentParser(description=doc.split("\n\n")[0])
     parser.add_argument("--program", required=True, help="the quorvel executable")
-    parser.add_argument("--dictionaries", help='a "Dictionary Files" folder (default: beside the program)')
-    parser.add_argument("--word", default="house", help="the word to look up (not apple)")
-    parser.add_argument("--screenshot", help="write the main window after the lookup to this PNG")
+    if dictionaries:
+        parser.add_argument("--dictionaries",
+                            help='a "Dictionary Files" folder (default: beside the program)')
+    for name, options in extra:
+        parser.add_argument(name, **options)
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--timeout", type=float, default=120, help="seconds to wait for each step")
-    parser.add_argument("--budget", type=float, default=600, help="seconds for the whole test")
+    parser.add_argument("--budget", type=float, default=budget, help="seconds for the whole test")
     args = parser.parse_args()
     global BUDGET
     BUDGET = Budget(args.budget)
     args.program = os.path.abspath(args.program)
-    source = args.dictionaries or os.path.join(os.path.dirname(args.program), "Dictionary Files")
+    if dictionaries:
+        args.source = args.dictionaries or os.path.join(os.path.dirname(args.program),
+                                                        "Dictionary Files")
     if not os.access(args.program, os.X_OK):
         print("FAIL: no program at %s (build it first)" % args.program)
-        return 1
+        sys.exit(1)
     for tool in ("Xvfb", "xdotool", "sqlite3"):
         if not shutil.which(tool):
             print("FAIL: %s is not installed (bash scripts/setup.sh installs it)" % tool)
-            return 1
+            sys.exit(1)
+    return args
 
-    work = tempfile.mkdtemp(prefix="quorvel-e2e-")
-    checks = Checks()
-    display = None
-    try:
-        config = os.path.join(work, "config")
-        runtime = os.path.join(work, "runtime")
-        dictionaries = os.path.join(work, "Dictionary Files")
-        os.makedirs(config)
-        os.makedirs(runtime, mode=0o700)
-        if not checks.check(os.path.isdir(source) and os.listdir(source),
-                            "a Dictionary Files folder to copy", source):
-            return 1
-        shutil.copytree(source, dictionaries)
-        data = os.path.join(config, DATA_FOLDER)
-        prefs_path = os.path.join(data, "Preferences")
-        startup_path = os.path.join(data, "Application Startup Settings")
-        database_path = os.path.join(data, "dictionary_02.vdb")
-        log = os.path.join(work, "program.log")
 
-        display = Display(work)
+class Scene:
+    """A scenario's temporary folder: the configuration and runtime folders, the program's log,
+    the checks, and once started the display and the program's environment."""
+
+    def __init__(self, args, name, make_config):
+        self.args = args
+        self.work = tempfile.mkdtemp(prefix="quorvel-e2e-%s" % name)
+        self.checks = Checks()
+        self.display = None
+        self.env = None
+        self.config = os.path.join(self.work, "config")
+        self.runtime = os.path.join(self.work, "runtime")
+        self.dictionaries = os.path.join(self.work, "Dictionary Files")
+        self.data = os.path.join(self.config, DATA_FOLDER)
+        self.log = os.path.join(self.work, "program.log")
+        if make_config:
+            os.makedirs(self.config)
+        os.makedirs(self.runtime, mode=0o700)
+
+    def copy_dictionaries(self, check=True):
+        """Copies args.source into the work folder; False (after a failed check) when there is
+        nothing to copy."""
+        source = self.args.source
+        if check and not self.checks.check(os.path.isdir(source) and os.listdir(source),
+                                           "a Dictionary Files folder to copy", source):
+            return False
+        shutil.copytree(source, self.dictionaries)
+        return True
+
+    def start_display(self, **more_env):
+        """Starts the X server and makes the program's environment, with more_env added."""
+        self.display = Display(self.work)
         env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
-        env.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
-                   XDG_RUNTIME_DIR=runtime, QUORVEL_DICTIONARY_FILES=dictionaries,
+        env.update(DISPLAY=self.display.name, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=self.config,
+                   XDG_RUNTIME_DIR=self.runtime, QUORVEL_DICTIONARY_FILES=self.dictionaries,
                    ASAN_OPTIONS="detect_leaks=0", LC_ALL="C.UTF-8")
+        env.update(more_env)
+        self.env = env
+        return self.display, env
+
+    def status(self):
+        return 0 if self.checks.failed == 0 else 1
+
+
+@contextlib.contextmanager
+def scene(args, name="", make_config=True, at_end=None):
+    """A Scene whose display stops and whose folder goes (kept with --keep or after a failure)
+    however the scenario ends, followed by the "N passed, N failed" line. at_end, when given,
+    runs first (to stop what the scenario started beside the program)."""
+    s = Scene(args, name, make_config)
+    try:
+        yield s
+    finally:
+        if at_end:
+            at_end()
+        if s.display:
+            s.display.stop()
+        if getattr(args, "keep", False) or s.checks.failed:
+            print("kept: %s (program.log holds the program's output)" % s.work)
+        else:
+            shutil.rmtree(s.work, ignore_errors=True)
+        print("%d passed, %d failed" % (s.checks.passed, s.checks.failed))
+        sys.stdout.flush()
+
+
+def main():
+    args = parse_arguments(
+        __doc__, 600,
+        ("--word", dict(default="house", help="the word to look up (not apple)")),
+        ("--screenshot", dict(help="write the main window after the lookup to this PNG")))
+    with scene(args) as s:
+        checks = s.checks
+        if not s.copy_dictionaries():
+            return 1
+        dictionaries, log = s.dictionaries, s.log
+        prefs_path = os.path.join(s.data, "Preferences")
+        startup_path = os.path.join(s.data, "Application Startup Settings")
+        database_path = os.path.join(s.data, "dictionary_02.vdb")
+        display, env = s.start_display()
 
         # First run: import, look a word up, quit.
         run = Run(args, display, env, log)
@@ -518,15 +605,7 @@ def main():
         # Had the results and the recent searches not come back, the second start would have
         # looked up the default word with an empty search field and cleared the recent searches.
         check_startup(checks, startup_path, args.word, "after the second run")
-    finally:
-        if display:
-            display.stop()
-        if args.keep or checks.failed:
-            print("kept: %s (program.log holds the program's output)" % work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
-        print("%d passed, %d failed" % (checks.passed, checks.failed))
-    return 0 if checks.failed == 0 else 1
+    return s.status()
 
 
 def check_preferences(checks, path, when):

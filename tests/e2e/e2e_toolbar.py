@@ -18,13 +18,10 @@ usage: e2e_toolbar.py --program PATH/quorvel [--dictionaries DIR] [--keep] [--ti
 Needs Xvfb, xdotool and sqlite3. Prints one line per check and ends with "N passed, N failed".
 """
 
-import argparse
 import os
 import re
-import shutil
 import struct
 import sys
-import tempfile
 import time
 import zlib
 
@@ -209,44 +206,15 @@ def check_keys(checks, prefs, view, strip, outer, menu_bar, when):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--dictionaries")
-    parser.add_argument("--keep", action="store_true")
-    parser.add_argument("--timeout", type=float, default=120)
-    parser.add_argument("--budget", type=float, default=600)
-    args = parser.parse_args()
-    e2e.BUDGET = e2e.Budget(args.budget)
-    args.program = os.path.abspath(args.program)
-    source = args.dictionaries or os.path.join(os.path.dirname(args.program), "Dictionary Files")
-    if not os.access(args.program, os.X_OK):
-        print("FAIL: no program at %s (build it first)" % args.program)
-        return 1
-    for tool in ("Xvfb", "xdotool", "sqlite3"):
-        if not shutil.which(tool):
-            print("FAIL: %s is not installed (bash scripts/setup.sh installs it)" % tool)
-            return 1
-
-    work = tempfile.mkdtemp(prefix="quorvel-e2e-toolbar-")
-    checks = e2e.Checks()
-    display = None
-    try:
-        config, runtime = os.path.join(work, "config"), os.path.join(work, "runtime")
-        dictionaries = os.path.join(work, "Dictionary Files")
-        os.makedirs(config)
-        os.makedirs(runtime, mode=0o700)
-        shutil.copytree(source, dictionaries)
-        data = os.path.join(config, e2e.DATA_FOLDER)
-        prefs_path = os.path.join(data, "Preferences")
-        startup_path = os.path.join(data, "Application Startup Settings")
-        log = os.path.join(work, "program.log")
-        pdf, wav = os.path.join(work, "print.pdf"), os.path.join(work, "speech.wav")
-        display = e2e.Display(work)
-        env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
-        env.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
-                   XDG_RUNTIME_DIR=runtime, QUORVEL_DICTIONARY_FILES=dictionaries,
-                   QUORVEL_PRINT_OUTPUT_FILE=pdf, QUORVEL_SPEECH_OUTPUT_FILE=wav,
-                   ASAN_OPTIONS="detect_leaks=0", LC_ALL="C.UTF-8")
+    args = e2e.parse_arguments(__doc__, 600)
+    with e2e.scene(args, "toolbar-") as sc:
+        checks, log = sc.checks, sc.log
+        sc.copy_dictionaries(check=False)
+        prefs_path = os.path.join(sc.data, "Preferences")
+        startup_path = os.path.join(sc.data, "Application Startup Settings")
+        pdf, wav = os.path.join(sc.work, "print.pdf"), os.path.join(sc.work, "speech.wav")
+        display, env = sc.start_display(QUORVEL_PRINT_OUTPUT_FILE=pdf,
+                                        QUORVEL_SPEECH_OUTPUT_FILE=wav)
 
         # First run: the buttons, the views, hiding and showing.
         s = Session(args, display, env, log, checks)
@@ -376,15 +344,7 @@ def main():
             s.run.stop()
         prefs = read_prefs(checks, prefs_path, "after the third run")
         check_keys(checks, prefs, 102, 0, last, menu_bar, "after the third run")
-    finally:
-        if display:
-            display.stop()
-        if args.keep or checks.failed:
-            print("kept: %s (program.log holds the program's output)" % work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
-        print("%d passed, %d failed" % (checks.passed, checks.failed))
-    return 0 if checks.failed == 0 else 1
+    return sc.status()
 
 
 if __name__ == "__main__":

@@ -13,17 +13,14 @@ usage: e2e_update.py --program PATH/quorvel [--dictionaries DIR] [--keep] [--tim
 Needs Xvfb and xdotool. Prints one line per check and ends with "N passed, N failed".
 """
 
-import argparse
 import http.server
 import os
-import shutil
 import sys
-import tempfile
 import threading
 import time
 
 import e2e_test
-from e2e_test import Budget, Checks, Display, Run, read_preferences, SECTION, DATA_FOLDER, SCREEN
+from e2e_test import Run, read_preferences, wait_for, SECTION, DATA_FOLDER
 
 TITLE_TEXT = "Version 6 is here"
 VERSION_FILE = (
@@ -74,16 +71,6 @@ class VersionServer:
         self.httpd.server_close()
 
 
-def wait_for(condition, timeout):
-    end = time.monotonic() + e2e_test.BUDGET.limit(timeout)
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    return condition()
-
-
 def other_windows(display, run):
     """The program's visible windows other than the main window."""
     ids = display.xdotool("search", "--onlyvisible", "--pid", run.proc.pid)
@@ -91,48 +78,15 @@ def other_windows(display, run):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True, help="the quorvel executable")
-    parser.add_argument("--dictionaries", help='a "Dictionary Files" folder (default: beside the program)')
-    parser.add_argument("--screenshot", help="write the update dialog to this PNG")
-    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
-    parser.add_argument("--timeout", type=float, default=120, help="seconds to wait for each step")
-    parser.add_argument("--budget", type=float, default=400, help="seconds for the whole test")
-    args = parser.parse_args()
-    e2e_test.BUDGET = Budget(args.budget)
-    args.program = os.path.abspath(args.program)
-    source = args.dictionaries or os.path.join(os.path.dirname(args.program), "Dictionary Files")
-    if not os.access(args.program, os.X_OK):
-        print("FAIL: no program at %s (build it first)" % args.program)
-        return 1
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print("FAIL: %s is not installed (bash scripts/setup.sh installs it)" % tool)
-            return 1
-
-    work = tempfile.mkdtemp(prefix="quorvel-e2e-update-")
-    checks = Checks()
-    display = None
+    args = e2e_test.parse_arguments(
+        __doc__, 400, ("--screenshot", dict(help="write the update dialog to this PNG")))
     server = VersionServer()
-    try:
-        config = os.path.join(work, "config")
-        runtime = os.path.join(work, "runtime")
-        dictionaries = os.path.join(work, "Dictionary Files")
-        os.makedirs(config)
-        os.makedirs(runtime, mode=0o700)
-        if not checks.check(os.path.isdir(source) and os.listdir(source),
-                            "a Dictionary Files folder to copy", source):
+    with e2e_test.scene(args, "update-", at_end=server.stop) as sc:
+        checks, log = sc.checks, sc.log
+        if not sc.copy_dictionaries():
             return 1
-        shutil.copytree(source, dictionaries)
-        prefs_path = os.path.join(config, DATA_FOLDER, "Preferences")
-        log = os.path.join(work, "program.log")
-
-        display = Display(work)
-        env = {k: v for k, v in os.environ.items() if not k.startswith("QT_")}
-        env.update(DISPLAY=display.name, QT_QPA_PLATFORM="xcb", XDG_CONFIG_HOME=config,
-                   XDG_RUNTIME_DIR=runtime, QUORVEL_DICTIONARY_FILES=dictionaries,
-                   QUORVEL_UPDATE_HOST="127.0.0.1:%d" % server.port,
-                   ASAN_OPTIONS="detect_leaks=0", LC_ALL="C.UTF-8")
+        prefs_path = os.path.join(sc.config, DATA_FOLDER, "Preferences")
+        display, env = sc.start_display(QUORVEL_UPDATE_HOST="127.0.0.1:%d" % server.port)
 
         started = time.time()
         run = Run(args, display, env, log)
@@ -199,16 +153,7 @@ def main():
         checks.check(prefs.get("AutoCheckForUpdates") == ("Boolean", True),
                      "Later leaves the automatic checks on", str(prefs.get("AutoCheckForUpdates")))
         checks.check(len(server.requests) == 1, "no other check ran", str(server.requests))
-    finally:
-        server.stop()
-        if display:
-            display.stop()
-        if args.keep or checks.failed:
-            print("kept: %s (program.log holds the program's output)" % work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
-        print("%d passed, %d failed" % (checks.passed, checks.failed))
-    return 0 if checks.failed == 0 else 1
+    return sc.status()
 
 
 if __name__ == "__main__":
