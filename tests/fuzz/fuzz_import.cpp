@@ -5,6 +5,7 @@
 // imported: none unless the first lines look like a dictionary (a TAB in the first non-empty
 // line or the one after it, fewer than 600 characters in the two), else one per line that holds
 // a TAB and a headword that is not blank.
+#include "FuzzEngine.h"
 #include "FuzzSupport.h"
 
 #include "common/TestSupport.h"
@@ -59,12 +60,7 @@ qint64 expectedEntries(const QByteArray& input)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TestApp* app = [] {
-        fuzz::folder();
-        FolderItem(fuzz::folder() + "/Dictionary Files").createAsFolder();
-        qputenv("QUORVEL_DICTIONARY_FILES", (fuzz::folder() + "/Dictionary Files").toUtf8());
-        if (VDataBase::Init(3145728) != 0)
-            fuzz::violated("the database engine did not start");
-        Globals::seldict2 = std::make_shared<PrefsIntArray>();
+        fuzz::startEngine();
         return new TestApp;
     }();
     (void)app;

@@ -3,6 +3,7 @@
 // built for the term always parses and runs (a term never changes what the statement does); a
 // lookup through the lookup thread ends; and a term that is a headword of the dictionary, looked
 // of letters only, looked up as "equal", finds that headword.
+#include "FuzzEngine.h"
 #include "FuzzSupport.h"
 
 #include "common/TestSupport.h"
@@ -44,12 +45,7 @@ struct World {
 World& world()
 {
     static World* w = [] {
-        fuzz::folder();
-        FolderItem(fuzz::folder() + "/Dictionary Files").createAsFolder();
-        qputenv("QUORVEL_DICTIONARY_FILES", (fuzz::folder() + "/Dictionary Files").toUtf8());
-        if (VDataBase::Init(3145728) != 0)
-            fuzz::violated("the database engine did not start");
-        Globals::seldict2 = std::make_shared<PrefsIntArray>();
+        fuzz::startEngine();
         auto* made = new World;
         made->app = std::make_unique<TestApp>();
         made->db = std::make_unique<EIdb>(FolderItem(fuzz::folder() + "/dictionary_02.vdb"));
