@@ -17,6 +17,8 @@ DicTable::DicTable(VDataBase* db, BooksTable* books) : VBaseObject(db, QStringLi
     searchIn = new VVarChar(this, QStringLiteral("searchIn"), searchInLength, source, 8);
     searchIn->SetMethod(QStringLiteral("LOWER(CONCAT(original,' ',translated,' ',searchAlt))"));
     myBook = new VObjectPtr(this, QStringLiteral("myBook"), books, 1);
+    // The order the results are shown in: by book, then by headword.
+    SetLookupOrder({myBook, original});
 }
 
 void DicTable::add(const QString& originalText, const QString& translatedText,

@@ -437,10 +437,10 @@ TEST_F(Import, AnImportThatFailsForAnIOErrorIsToldOnce)
 
 TEST_F(Import, AnImportThatRunsOutOfSpaceIsToldOnceAndLeavesNoBook)
 {
-    // A folder on a file system of 1 MB (root may mount one here; elsewhere the test is skipped).
+    // A folder on a file system of 2 MB (root may mount one here; elsewhere the test is skipped).
     const QString small = dir.path() + "/small";
     QDir().mkpath(small);
-    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", small}) != 0)
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=2m", "tmpfs", small}) != 0)
         GTEST_SKIP() << "a small file system cannot be mounted here";
     struct Unmount {
         QString path;

@@ -52,6 +52,7 @@ public:
     {
         searchInVisible->SetMethod(QStringLiteral("LOWER(CONCAT(original,' ',translated))"));
         searchIn->SetMethod(QStringLiteral("LOWER(CONCAT(original,' ',translated,' ',searchAlt))"));
+        SetLookupOrder({myBook, original});
     }
     uint32_t add(const QString& o, const QString& t, const QString& alt, uint32_t book)
     {

@@ -53,6 +53,17 @@ void VBaseObject::addField(VField* f)
 void VBaseObject::removeField(VField* f)
 {
     fields_.erase(std::remove(fields_.begin(), fields_.end(), f), fields_.end());
+    lookupOrder_.erase(std::remove(lookupOrder_.begin(), lookupOrder_.end(), f), lookupOrder_.end());
+}
+
+void VBaseObject::SetLookupOrder(std::vector<VField*> fields)
+{
+    for (VField* f : fields)
+        if (!f || f->Table() != this || f->Type() == VFieldType::DateTime)
+            throw VException(QStringLiteral("The lookup order of %1 takes its own number, pointer and text fields")
+                                 .arg(name_),
+                             VErr::Schema);
+    lookupOrder_ = std::move(fields);
 }
 
 VField* VBaseObject::Field(const QString& name) const

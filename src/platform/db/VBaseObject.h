@@ -32,6 +32,13 @@ public:
     // The number of records (as the caller's connection sees them, see VDataBase.h).
     int64_t RecordCount();
 
+    // The order the table's lookups show records in: its fields (numbers, pointers or texts),
+    // each ascending, ties by RecID. The word indexes keep the records in this order, so that a
+    // lookup ordered so is answered from them without SQLite sorting (VDataBase.h). Set before
+    // Create or Open; VException for a field of another table or a date.
+    void SetLookupOrder(std::vector<VField*> fields);
+    const std::vector<VField*>& LookupOrder() const { return lookupOrder_; }
+
 private:
     friend class VField;
     friend class VDataBase;
@@ -42,6 +49,7 @@ private:
     VDataBase* db_;
     QString name_;
     std::vector<VField*> fields_;
+    std::vector<VField*> lookupOrder_;
 };
 
 // The same class under the name of the engine's table class.

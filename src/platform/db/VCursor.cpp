@@ -2,16 +2,15 @@
 
 #include "VException.h"
 
-VCursor::VCursor(std::vector<Column> columns, std::vector<int64_t> ids, std::vector<Row> firstPage,
-                 Fetch fetch)
+VCursor::VCursor(std::vector<Column> columns, int64_t count, Fetch fetch)
     : VCursor(std::move(columns), {})
 {
     lazy_ = true;
-    ids_ = std::move(ids);
-    pages_.resize((ids_.size() + PageSize - 1) / PageSize);
-    if (!pages_.empty())
-        pages_[0] = std::move(firstPage);
+    count_ = count;
+    pages_.resize(size_t((count + int64_t(PageSize) - 1) / int64_t(PageSize)));
     fetch_ = std::move(fetch);
+    if (!pages_.empty())
+        row(0); // the first page at once, as the query's moment has it
 }
 
 const VCursor::Row& VCursor::row(int64_t index)
@@ -20,10 +19,10 @@ const VCursor::Row& VCursor::row(int64_t index)
         return rows_[size_t(index)];
     std::vector<Row>& page = pages_[size_t(index) / PageSize];
     if (page.empty()) {
-        const size_t from = size_t(index) / PageSize * PageSize;
-        const size_t to = std::min(ids_.size(), from + PageSize);
-        page = fetch_(std::vector<int64_t>(ids_.begin() + qsizetype(from), ids_.begin() + qsizetype(to)));
-        page.resize(to - from);
+        const int64_t from = index / int64_t(PageSize) * int64_t(PageSize);
+        const size_t n = size_t(std::min<int64_t>(count_ - from, int64_t(PageSize)));
+        page = fetch_(from, n);
+        page.resize(n);
     }
     return page[size_t(index) % PageSize];
 }

@@ -1,11 +1,9 @@
 #pragma once
 // The result of VDataBase::SqlSelect: all records of the query, read when the query ran (later
-// changes do not show), columns counted from 1, records from 1. A query answered from memory
-// knows its records (their number and order) when it runs and makes their rows a page at a time
-// from the same copy, so later changes do not show either; only when it selects a date column
-// are the rows read from the database, the first page at once and the others when first
-// visited, as they are by that time (a record deleted in between, or a database closed, reads
-// blank). The column objects hold the
+// changes do not show), columns counted from 1, records from 1. A query answered from the word
+// index knows its records (their number and order) when it runs and reads their rows a page at a
+// time: the first page at once, the others when first visited, as they are by that time (a record
+// deleted in between, or a database closed, reads blank). The column objects hold the
 // current record's values; a column's kind follows what it selects: text fields give VVarChar,
 // date-time fields VDateTime, RecID, object pointers and COUNT(*) give VULong.
 
@@ -27,15 +25,15 @@ public:
     };
     using Row = std::vector<QVariant>;
     VCursor(std::vector<Column> columns, std::vector<Row> rows);
-    // Reads the rows of the given RecIDs, in their order (an empty row for a RecID gone).
-    using Fetch = std::function<std::vector<Row>(const std::vector<int64_t>& ids)>;
+    // Reads the rows of the records at places [first, first + n) (an empty row for one gone).
+    using Fetch = std::function<std::vector<Row>(int64_t first, size_t n)>;
     static constexpr size_t PageSize = 128;
-    // A cursor over the records `ids`, in that order; `firstPage` holds the first PageSize rows.
-    VCursor(std::vector<Column> columns, std::vector<int64_t> ids, std::vector<Row> firstPage,
-            Fetch fetch);
+    // A cursor over `count` records whose rows `fetch` reads, a page of PageSize at a time (the
+    // first one at once).
+    VCursor(std::vector<Column> columns, int64_t count, Fetch fetch);
     ~VCursor();
 
-    int64_t RecordCount() const { return lazy_ ? int64_t(ids_.size()) : int64_t(rows_.size()); }
+    int64_t RecordCount() const { return lazy_ ? count_ : int64_t(rows_.size()); }
     int FieldCount() const { return int(fields_.size()); }
 
     // Each moves to a record and returns True when one is current.
@@ -60,7 +58,7 @@ private:
     std::vector<std::unique_ptr<VField>> fields_;
     std::vector<Row> rows_;
     bool lazy_ = false;
-    std::vector<int64_t> ids_;
+    int64_t count_ = 0;
     std::vector<std::vector<Row>> pages_; // empty until read
     Fetch fetch_;
     int64_t pos_ = -1;

@@ -5,11 +5,13 @@
 #include "VException.h"
 #include "VField.h"
 #include "VObjectPtr.h"
+#include "VIndexAnswer.h"
 #include "VQueryPlan.h"
+#include "VRecordOrder.h"
+#include "VSegmentStore.h"
 #include "VSqlDialect.h"
 #include "VSqlFunctions.h"
 #include "VSqliteStatement.h"
-#include "VTableCache.h"
 #include "VTextFold.h"
 #include "VWordIndex.h"
 #include "platform/Seams.h"
@@ -77,12 +79,17 @@ struct VDataBase::Impl {
         std::vector<std::pair<VVarChar*, std::unique_ptr<VWordIndex>>> words;
         std::vector<size_t> wordPos; // each word-indexed field's position among the fields
         VSqliteStatement insert;
+        VRecordOrder order;
+        std::unique_ptr<VSegmentStore> store; // with word indexes
         int64_t lo = 0, hi = 0, n = 0; // the pending segment
+        // The pending records' keys in the lookup order, one after another.
+        std::string keys;
+        std::vector<uint32_t> keyEnds;
+        std::vector<int64_t> pendingIds; // their RecIDs when not lo, lo + 1, ... (a re-indexing)
         // The next RecID (0: to be read). RecIDs are never reused: the next one is kept in
         // vx_meta, so deleting the last records does not give their ids out again.
         int64_t nextId = 0;
         bool nextIdDirty = false;
-        bool changed = false; // records added, changed or deleted: the generation goes up
     };
 
     sqlite3* writer = nullptr;
@@ -206,7 +213,9 @@ struct VDataBase::Impl {
             i.n = 0;
             i.nextId = 0;
             i.nextIdDirty = false;
-            i.changed = false;
+            i.keys.clear();
+            i.keyEnds.clear();
+            i.pendingIds.clear();
             for (auto& w : i.words)
                 w.second->clearPending();
         }
@@ -226,25 +235,39 @@ struct VDataBase::Impl {
         return i.nextId;
     }
 
-    int64_t newSegment(const TableInfo& i, int64_t lo, int64_t hi, int64_t n)
+    // Writes the pending records of a table as a new segment: their order by key, the word
+    // indexes' postings by rank, and their words to the table's vocabulary once.
+    void writeSegment(TableInfo& i)
     {
-        VSqliteStatement s(writer, "INSERT INTO vx_segments(tbl, lo, hi, n) VALUES(?1, ?2, ?3, ?4)");
-        s.bindText(1, i.table->Name().toStdString());
-        s.bindInt(2, lo);
-        s.bindInt(3, hi);
-        s.bindInt(4, n);
-        s.step();
-        return sqlite3_last_insert_rowid(writer);
-    }
-
-    // Writes the pending postings of a table's word indexes as segment `seg`, and their words to
-    // the table's vocabulary once.
-    void writeSegment(TableInfo& i, int64_t seg)
-    {
+        const size_t n = i.keyEnds.size();
+        const auto key = [&](size_t k) {
+            const uint32_t b = k ? i.keyEnds[k - 1] : 0;
+            return std::string_view(i.keys).substr(b, i.keyEnds[k] - b);
+        };
+        std::vector<uint32_t> byRank(n);
+        for (size_t k = 0; k < n; ++k)
+            byRank[k] = uint32_t(k);
+        std::sort(byRank.begin(), byRank.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+        const auto idOf = [&](size_t k) { return i.pendingIds.empty() ? i.lo + int64_t(k) : i.pendingIds[k]; };
+        std::vector<uint32_t> rankOf(size_t(i.hi - i.lo + 1), UINT32_MAX), ids(n);
+        std::vector<VSegmentStore::Run> runs;
+        for (size_t r = 0; r < n; ++r) {
+            rankOf[size_t(idOf(byRank[r]) - i.lo)] = uint32_t(r);
+            ids[r] = uint32_t(idOf(byRank[r]));
+            if (!i.order.numberFirst())
+                continue;
+            VSegmentStore::Run run;
+            run.null = !VRecordOrder::firstNumber(key(byRank[r]), run.value);
+            run.start = uint32_t(r);
+            if (runs.empty() || runs.back().null != run.null || runs.back().value != run.value)
+                runs.push_back(run);
+        }
+        const int64_t seg = i.store->add(writer, i.lo, i.hi, ids, std::string(key(byRank.front())),
+                                         std::string(key(byRank.back())), runs);
         std::vector<std::string> all, words;
         for (auto& w : i.words) {
             words.clear();
-            w.second->writePending(writer, seg, words);
+            w.second->writePending(writer, seg, i.lo, rankOf, words);
             std::vector<std::string> merged;
             merged.reserve(all.size() + words.size());
             std::set_union(std::make_move_iterator(all.begin()), std::make_move_iterator(all.end()),
@@ -252,21 +275,17 @@ struct VDataBase::Impl {
                            std::back_inserter(merged));
             all.swap(merged);
         }
-        if (!i.words.empty())
-            i.words.front().second->addToVocabulary(writer, all);
+        i.words.front().second->addToVocabulary(writer, all);
+        i.keys.clear();
+        i.keyEnds.clear();
+        i.pendingIds.clear();
+        i.n = 0;
     }
 
     // Writes the pending postings of every table as new segments (inside the open transaction).
     void flushPending()
     {
         for (TableInfo& i : infos) {
-            if (i.changed) {
-                VSqliteStatement s(writer, "INSERT INTO vx_meta(key, value) VALUES(?1, 1) "
-                                           "ON CONFLICT(key) DO UPDATE SET value = value + 1");
-                s.bindText(1, VTableCache::generationKey(i.table));
-                s.step();
-                i.changed = false;
-            }
             if (i.nextIdDirty) {
                 VSqliteStatement s(writer, "INSERT OR REPLACE INTO vx_meta(key, value) VALUES(?1, ?2)");
                 s.bindText(1, "next_id:" + i.table->Name().toStdString());
@@ -274,83 +293,95 @@ struct VDataBase::Impl {
                 s.step();
                 i.nextIdDirty = false;
             }
-            if (i.n == 0)
-                continue;
-            writeSegment(i, newSegment(i, i.lo, i.hi, i.n));
-            i.n = 0;
+            if (i.n > 0)
+                writeSegment(i);
         }
     }
 
-    // Indexes the records of [lo, hi] afresh as segment `seg`; returns their number.
-    int64_t indexRange(TableInfo& i, int64_t seg, int64_t lo, int64_t hi)
+    // The key of a record in its table's lookup order, from its values.
+    static void addKey(TableInfo& i, int64_t id, const std::vector<VField*>& fields,
+                       const std::vector<std::string_view>& texts)
+    {
+        const std::vector<int>& at = i.order.positions();
+        for (size_t k = 0; k < at.size(); ++k) {
+            VField* f = fields[size_t(at[k])];
+            if (f->IsNull() || (f->Type() == VFieldType::ObjectPtr && static_cast<VULong*>(f)->Value() == 0))
+                VRecordOrder::appendNull(i.keys);
+            else if (f->Type() == VFieldType::VarChar)
+                VRecordOrder::appendText(i.keys, texts[size_t(at[k])]);
+            else
+                VRecordOrder::appendNumber(i.keys, int64_t(static_cast<VULong*>(f)->Value()));
+        }
+        VRecordOrder::appendRecId(i.keys, id);
+        i.keyEnds.push_back(uint32_t(i.keys.size()));
+    }
+
+    // Indexes the records of [lo, hi] afresh as a new segment; returns their number.
+    int64_t indexRange(TableInfo& i, int64_t lo, int64_t hi)
     {
         std::string cols;
         for (auto& w : i.words)
             cols += ", " + q(w.first->Name());
+        const int orderAt = int(i.words.size()) + 1;
+        if (!i.order.empty())
+            cols += ", " + i.order.columnsSql();
         VSqliteStatement s(writer, "SELECT \"RecID\"" + cols + " FROM " + q(i.table->Name()) +
                                        " WHERE \"RecID\" BETWEEN ?1 AND ?2 ORDER BY \"RecID\"");
         s.bindInt(1, lo);
         s.bindInt(2, hi);
         int64_t n = 0;
         while (s.step()) {
-            ++n;
+            const int64_t id = s.columnInt(0);
+            if (n++ == 0)
+                i.lo = id;
+            i.hi = id;
+            i.pendingIds.push_back(id);
             for (size_t k = 0; k < i.words.size(); ++k)
                 if (!s.columnIsNull(int(k) + 1))
-                    i.words[k].second->add(s.columnInt(0), s.columnText(int(k) + 1));
+                    i.words[k].second->add(id, s.columnText(int(k) + 1));
+            i.order.appendRow(i.keys, s, orderAt);
+            VRecordOrder::appendRecId(i.keys, id);
+            i.keyEnds.push_back(uint32_t(i.keys.size()));
         }
-        writeSegment(i, seg);
+        i.n = n;
+        if (n > 0)
+            writeSegment(i);
         return n;
     }
 
-    // After records of the table were deleted: drops the segments that lost all their records
-    // and rebuilds those that lost more than half.
-    void collectGarbage(TableInfo& i)
+    // After records of the table were deleted: every segment that lost some is indexed afresh
+    // (the postings name only records that are there), or dropped when it lost all. `all`: every
+    // segment is indexed afresh (the values of the lookup order changed).
+    void collectGarbage(TableInfo& i, bool all = false)
     {
         if (i.words.empty())
             return;
-        struct Seg {
-            int64_t id, lo, hi, n;
-        };
-        std::vector<Seg> segs;
-        {
-            VSqliteStatement s(writer, "SELECT id, lo, hi, n FROM vx_segments WHERE tbl = ?1");
-            s.bindText(1, i.table->Name().toStdString());
-            while (s.step())
-                segs.push_back({s.columnInt(0), s.columnInt(1), s.columnInt(2), s.columnInt(3)});
-        }
         VSqliteStatement live(writer, "SELECT count(*) FROM " + q(i.table->Name()) +
                                           " WHERE \"RecID\" BETWEEN ?1 AND ?2");
         size_t kept = 0;
-        for (const Seg& g : segs) {
+        for (const VSegmentStore::Segment& g : i.store->segments(writer)) {
             live.bindInt(1, g.lo);
             live.bindInt(2, g.hi);
             live.step();
             const int64_t n = live.columnInt(0);
             live.reset();
-            if (n * 2 >= g.n) {
+            if (n == g.n && !all) {
                 ++kept;
                 continue;
             }
             for (auto& w : i.words)
                 w.second->dropSegment(writer, g.id);
-            if (n == 0) {
-                VSqliteStatement del(writer, "DELETE FROM vx_segments WHERE id = ?1");
-                del.bindInt(1, g.id);
-                del.step();
-            } else {
+            i.store->drop(writer, g.id);
+            if (n > 0) {
                 ++kept;
-                indexRange(i, g.id, g.lo, g.hi);
-                VSqliteStatement upd(writer, "UPDATE vx_segments SET n = ?2 WHERE id = ?1");
-                upd.bindInt(1, g.id);
-                upd.bindInt(2, n);
-                upd.step();
+                indexRange(i, g.lo, g.hi);
             }
         }
         if (kept == 0)
             i.words.front().second->clearVocabulary(writer);
     }
 
-    // Indexes a whole table afresh (after a change of the folding rules).
+    // Indexes a whole table afresh (after a change of the folding rules or of the lookup order).
     void rebuildIndexes(TableInfo& i)
     {
         if (i.words.empty())
@@ -359,16 +390,11 @@ struct VDataBase::Impl {
             exec(writer, "DELETE FROM " + w.second->postTable());
             w.second->clearVocabulary(writer);
         }
-        VSqliteStatement del(writer, "DELETE FROM vx_segments WHERE tbl = ?1");
-        del.bindText(1, i.table->Name().toStdString());
-        del.step();
-        VSqliteStatement range(writer, "SELECT min(\"RecID\"), max(\"RecID\"), count(*) FROM " +
-                                           q(i.table->Name()));
+        i.store->dropAll(writer);
+        VSqliteStatement range(writer, "SELECT min(\"RecID\"), max(\"RecID\") FROM " + q(i.table->Name()));
         range.step();
-        if (range.columnInt(2) == 0)
-            return;
-        const int64_t seg = newSegment(i, range.columnInt(0), range.columnInt(1), range.columnInt(2));
-        indexRange(i, seg, range.columnInt(0), range.columnInt(1));
+        if (!range.columnIsNull(0))
+            indexRange(i, range.columnInt(0), range.columnInt(1));
     }
 
     // Word-indexed conditions of a statement, answered on one connection.
@@ -379,143 +405,21 @@ struct VDataBase::Impl {
         VWordIndex::Candidates words(VVarChar* f, std::string_view term, bool equal) override
         {
             VWordIndex* w = d.wordIndex(f);
-            return w ? w->words(conn, term, equal) : VWordIndex::Candidates();
+            VWordIndex::Candidates c = w ? w->words(conn, term, equal) : VWordIndex::Candidates();
+            c.store = d.info(f->Table()).store.get();
+            return c;
         }
         VWordIndex::Candidates like(VVarChar* f, const QString& pattern) override
         {
             VWordIndex* w = d.wordIndex(f);
-            return w ? w->like(conn, pattern, conn == d.reader) : VWordIndex::Candidates();
+            VWordIndex::Candidates c = w ? w->like(conn, pattern, conn == d.reader) : VWordIndex::Candidates();
+            c.store = d.info(f->Table()).store.get();
+            return c;
         }
     };
 
-    // Tables in memory for the queries answered from there (VQueryPlan): the latest cache of each
-    // table, built by a thread of its own with a connection of its own while the asking thread
-    // waits, yielding. A cursor reads its later pages only while `alive` (the database open).
-    struct Need {
-        const VBaseObject* table;
-        std::vector<int> texts;
-        std::string order;
-    };
-    std::mutex cacheMutex;
-    std::map<const VBaseObject*, std::shared_ptr<const VTableCache>> caches;
-    std::thread builder;
-    std::atomic<bool> building{false}, stopBuilding{false};
-    std::mutex builderMutex; // guards builderDb, the builder's connection while it is open
-    sqlite3* builderDb = nullptr;
+    // A cursor reads its later pages only while `alive` (the database open).
     std::shared_ptr<int> alive;
-
-    int64_t unbuildableAt(const VBaseObject* t)
-    {
-        std::lock_guard lock(cacheMutex);
-        const auto it = unbuildable.find(t);
-        return it == unbuildable.end() ? -2 : it->second;
-    }
-    std::shared_ptr<const VTableCache> cacheOf(const VBaseObject* t)
-    {
-        std::lock_guard lock(cacheMutex);
-        const auto it = caches.find(t);
-        return it == caches.end() ? nullptr : it->second;
-    }
-    // A thread waiting for the build sleeps a few milliseconds between its yields (woken at
-    // once when the build ends), so that the wait costs no processor time.
-    std::mutex builtMutex;
-    std::condition_variable built;
-    void waitForBuilder()
-    {
-        platform::waitUntil([this] {
-            if (building && Thread::current()) {
-                std::unique_lock lock(builtMutex);
-                built.wait_for(lock, std::chrono::milliseconds(5), [this] { return !building.load(); });
-            }
-            return !building.load();
-        });
-        if (builder.joinable())
-            builder.join();
-    }
-    // Tables whose copy could not be built, with the generation they were at: their queries go
-    // to SQLite until they change.
-    std::map<const VBaseObject*, int64_t> unbuildable;
-    // Builds the copies `needs` asks for; `wait`: the calling thread waits for them, yielding.
-    void buildCaches(const std::vector<Need>& needs, bool wait = true)
-    {
-        waitForBuilder();
-        building = true;
-        builder = std::thread([this, needs, path = cpPath] {
-            sqlite3* db = nullptr;
-            if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                nullptr) == SQLITE_OK) {
-                {
-                    std::lock_guard lock(builderMutex);
-                    builderDb = db;
-                }
-                for (const Need& need : needs) {
-                    if (stopBuilding)
-                        break;
-                    try {
-                        auto c = VTableCache::build(db, need.table, cacheOf(need.table), need.texts,
-                                                    {need.order});
-                        std::lock_guard lock(cacheMutex);
-                        caches[need.table] = std::move(c);
-                    } catch (const std::exception& e) {
-                        if (stopBuilding)
-                            break;
-                        // A table that cannot be read leaves its queries to SQLite until it
-                        // changes; said once.
-                        int64_t generation = -1;
-                        try {
-                            generation = VTableCache::generation(db, need.table);
-                        } catch (...) {
-                        }
-                        platform::console(QStringLiteral("The lookups of table %1 go to SQLite: its copy in memory "
-                                                         "could not be made (%2)")
-                                              .arg(need.table->Name(), QString::fromUtf8(e.what())));
-                        std::lock_guard lock(cacheMutex);
-                        unbuildable[need.table] = generation;
-                    }
-                }
-            }
-            {
-                std::lock_guard lock(builderMutex);
-                builderDb = nullptr;
-            }
-            sqlite3_close_v2(db);
-            {
-                std::lock_guard lock(builtMutex);
-                building = false;
-            }
-            built.notify_all();
-            // Wakes a wait on the main thread, which sleeps until an event comes.
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [] {}, Qt::QueuedConnection);
-        });
-        if (wait)
-            waitForBuilder();
-    }
-    // Stops a build under way (its reading is interrupted) and forgets every cache: before the
-    // database closes or a table goes, since the builder reads the tables' fields.
-    void dropCaches()
-    {
-        stopBuilding = true;
-        {
-            std::lock_guard lock(builderMutex);
-            if (builderDb)
-                sqlite3_interrupt(builderDb);
-        }
-        if (builder.joinable())
-            builder.join();
-        stopBuilding = false;
-        building = false;
-        std::lock_guard lock(cacheMutex);
-        caches.clear();
-        unbuildable.clear();
-    }
-
-    // The plan answered from the caches, with its first page read on `conn`; nullptr, with what
-    // is missing in `missing`, when a cache is not there or not of the generation `conn` sees.
-    // `stale`: some table has no copy of the generation `conn` sees.
-    std::unique_ptr<VCursor> fromMemory(VDataBase& owner, sqlite3* conn,
-                                        const std::shared_ptr<VQueryPlan>& plan,
-                                        std::vector<Need>& missing, bool& stale);
 };
 
 namespace {
@@ -604,10 +508,12 @@ private:
     bool began_ = false;
 };
 
-void bindAll(VSqliteStatement& s, const std::vector<VSqlDialect::Bind>& binds)
+void bindAll(VSqliteStatement& s, sqlite3* conn, const std::vector<VSqlDialect::Bind>& binds)
 {
     for (size_t i = 0; i < binds.size(); ++i) {
-        if (binds[i].isIdList)
+        if (binds[i].candidates)
+            s.bindText(int(i) + 1, VSqlDialect::idList(binds[i].candidates->recIds(conn)));
+        else if (binds[i].isIdList)
             s.bindText(int(i) + 1, VSqlDialect::idList(binds[i].ids));
         else if (binds[i].isText)
             s.bindText(int(i) + 1, binds[i].text);
@@ -675,7 +581,9 @@ void VDataBase::addTable(VBaseObject* t)
 
 void VDataBase::removeTable(VBaseObject* t)
 {
-    d->dropCaches();
+    // The cursors read no later pages: they might read the table's index.
+    if (d->alive)
+        d->alive = std::make_shared<int>(0);
     tables_.erase(std::remove(tables_.begin(), tables_.end(), t), tables_.end());
     d->infos.erase(std::remove_if(d->infos.begin(), d->infos.end(),
                                   [t](const Impl::TableInfo& i) { return i.table == t; }),
@@ -743,6 +651,15 @@ std::vector<FieldRow> declared(const std::vector<VBaseObject*>& tables)
         }
     }
     return rows;
+}
+
+// The version of the index's own tables and the tables' lookup orders, as the file keeps them.
+std::string indexLayout(const std::vector<VBaseObject*>& tables)
+{
+    std::string out = "2";
+    for (VBaseObject* t : tables)
+        out += ";" + t->Name().toStdString() + ":" + VRecordOrder(*t).describe();
+    return out;
 }
 
 void configure(sqlite3* db, int64_t cacheBytes)
@@ -827,9 +744,8 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
                  "CREATE TABLE vx_meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
                  "CREATE TABLE vx_fields(tbl TEXT, pos INTEGER, name TEXT, kind TEXT, maxlen INTEGER,"
                  " language TEXT, flags INTEGER, method TEXT, target TEXT, delctl INTEGER,"
-                 " PRIMARY KEY(tbl, pos)) WITHOUT ROWID;"
-                 "CREATE TABLE vx_segments(id INTEGER PRIMARY KEY, tbl TEXT NOT NULL, lo INTEGER,"
-                 " hi INTEGER, n INTEGER);");
+                 " PRIMARY KEY(tbl, pos)) WITHOUT ROWID;");
+            VSegmentStore::createSegmentsTable(d->writer);
             for (VBaseObject* t : tables_) {
                 std::string cols = "\"RecID\" INTEGER PRIMARY KEY";
                 for (VField* f : t->Fields()) {
@@ -842,9 +758,14 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
                     }
                 }
                 exec(d->writer, "CREATE TABLE " + q(t->Name()) + "(" + cols + ")");
+                bool words = false;
                 for (VField* f : t->Fields())
-                    if (auto* v = dynamic_cast<VVarChar*>(f); v && v->IsIndexedByWords())
+                    if (auto* v = dynamic_cast<VVarChar*>(f); v && v->IsIndexedByWords()) {
                         VWordIndex(t->Name(), f->Name()).createSchema(d->writer);
+                        words = true;
+                    }
+                if (words)
+                    VSegmentStore(t->Name()).createSchema(d->writer);
             }
             VSqliteStatement fr(d->writer,
                                 "INSERT INTO vx_fields VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
@@ -870,6 +791,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
                 meta.reset();
             };
             put("fold_version", std::to_string(VTextFold::Version));
+            put("index_layout", indexLayout(tables_));
             put("segment_size", std::to_string(segmentSize));
             if (!key_.isEmpty()) {
                 QByteArray salt(16, '\0');
@@ -929,6 +851,22 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
                                  VErr::Schema);
             segmentSize = std::stoll(meta.count("segment_size") ? meta["segment_size"] : "0");
             rebuild = meta["fold_version"] != std::to_string(VTextFold::Version);
+            if (meta["index_layout"] != indexLayout(tables_)) {
+                // Made by an earlier version, or with another lookup order: the index's own
+                // tables are made afresh.
+                exec(d->writer, "BEGIN IMMEDIATE");
+                exec(d->writer, "DROP TABLE IF EXISTS vx_segments");
+                VSegmentStore::createSegmentsTable(d->writer);
+                for (VBaseObject* t : tables_) {
+                    VSegmentStore store(t->Name());
+                    exec(d->writer, "DROP TABLE IF EXISTS " + store.idsTable());
+                    store.createSchema(d->writer);
+                }
+                exec(d->writer, "INSERT OR REPLACE INTO vx_meta(key, value) VALUES('index_layout', '" +
+                                    indexLayout(tables_) + "')");
+                exec(d->writer, "COMMIT");
+                rebuild = true;
+            }
         }
         int chunk = int(std::clamp<int64_t>(segmentSize, 0, 1 << 30));
         if (chunk > 0)
@@ -955,11 +893,15 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
             auto cache = std::make_shared<VWordIndex::VocabularyCache>();
             for (auto& w : i.words)
                 w.second->setVocabularyCache(cache);
+            if (!i.words.empty()) {
+                i.order = VRecordOrder(*t);
+                i.store = std::make_unique<VSegmentStore>(t->Name());
+            }
             i.insert = VSqliteStatement(d->writer, "INSERT INTO " + q(t->Name()) + "(" + cols +
                                                        ") VALUES(" + params + ")");
             d->infos.push_back(std::move(i));
         }
-        if (rebuild) { // the folding rules changed: index everything afresh
+        if (rebuild) { // the folding rules or the index's layout changed: index everything afresh
             exec(d->writer, "BEGIN IMMEDIATE");
             for (Impl::TableInfo& i : d->infos)
                 d->rebuildIndexes(i);
@@ -992,8 +934,7 @@ void VDataBase::Close()
     if (!d->writer)
         return;
     d->stopCheckpoints();
-    d->dropCaches();
-    fromMemory_ = 0;
+    byIndex_ = 0;
     d->alive.reset();
     if (d->txOpen)
         sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1054,116 +995,79 @@ std::vector<VCursor::Row> fetchRows(sqlite3* conn, const VQueryPlan& plan, const
 
 } // namespace
 
-std::unique_ptr<VCursor> VDataBase::Impl::fromMemory(VDataBase& owner, sqlite3* conn,
-                                                     const std::shared_ptr<VQueryPlan>& plan,
-                                                     std::vector<Need>& missing, bool& stale)
+namespace {
+
+// Checks a condition on many records of the driving table, on the reading connection.
+std::vector<int64_t> checkOn(sqlite3* conn, const std::string& from, const std::string& recId,
+                             const std::string& condition, const std::vector<VSqlDialect::Bind>& binds,
+                             const std::vector<int64_t>* ids)
 {
-    // The selected columns come from the caches too, unless one is a date.
-    const bool readable = plan->rowsFromCaches();
-    auto held = std::make_shared<std::vector<std::shared_ptr<const VTableCache>>>();
-    std::vector<const VTableCache*> scopes;
-    for (size_t k = 0; k < plan->tables.size(); ++k) {
-        const VBaseObject* t = plan->tables[k];
-        Need need{t, {}, {}};
-        if (int(k) == plan->driving) {
-            need.texts = plan->textColumns();
-            need.order = plan->orderName();
-        }
-        if (readable)
-            for (int c : plan->selectedTexts(int(k)))
-                if (std::find(need.texts.begin(), need.texts.end(), c) == need.texts.end())
-                    need.texts.push_back(c);
-        auto c = cacheOf(t);
-        const int64_t generation = VTableCache::generation(conn, t);
-        if (unbuildableAt(t) == generation) {
-            missing.clear();
-            return nullptr; // to SQLite, nothing missing
-        }
-        if (!c || c->Generation() != generation || !c->has(need.texts, need.order)) {
-            stale = stale || !c || c->Generation() != generation;
-            missing.push_back(std::move(need));
-            continue;
-        }
-        scopes.push_back(c.get());
-        held->push_back(std::move(c));
-    }
-    if (!missing.empty())
-        return nullptr;
-    std::vector<int64_t> ids = plan->run(scopes);
-    const std::vector<int64_t> firstIds(ids.begin(), ids.begin() + qsizetype(std::min(ids.size(), VCursor::PageSize)));
-    VCursor::Fetch fetch;
-    std::vector<VCursor::Row> page;
-    if (readable) {
-        // Every page from the same copy: the cursor is a snapshot of the query's moment.
-        page = plan->rows(scopes, firstIds);
-        fetch = [held, scopes, plan](const std::vector<int64_t>& some) { return plan->rows(scopes, some); };
-    } else {
-        page = fetchRows(conn, *plan, firstIds);
-        fetch = [db = &owner, alive = std::weak_ptr<int>(alive), plan](const std::vector<int64_t>& some) {
-            if (alive.expired())
-                return std::vector<VCursor::Row>();
-            ReadScope rs(*db->d, false);
-            return fetchRows(rs.conn, *plan, some);
-        };
-    }
-    return std::make_unique<VCursor>(plan->columns, std::move(ids), std::move(page), std::move(fetch));
+    const std::string n = std::to_string(binds.size() + 1);
+    VSqliteStatement s(conn, "SELECT " + recId + " FROM " + from + " WHERE " +
+                                 (ids ? recId + " IN (SELECT value FROM json_each(?" + n + ")) AND " : std::string()) +
+                                 "(" + condition + ") ORDER BY " + recId);
+    bindAll(s, conn, binds);
+    if (ids)
+        s.bindText(int(binds.size()) + 1, VSqlDialect::idList(*ids));
+    std::vector<int64_t> out;
+    while (s.step())
+        out.push_back(s.columnInt(0));
+    return out;
 }
+
+} // namespace
 
 std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
 {
     checkOpen(*this);
     try {
-        // A statement the caches can answer is answered there; when they are missing or behind,
-        // they are built (the thread waits, yielding) and the statement runs again. The first
-        // such statement after opening or a change, when the word index finds its records
-        // without a scan, is answered by SQLite at once while the copy is made beside it; one
-        // that comes during a build waits for it. After three tries, or for any other
-        // statement, SQLite answers.
-        for (int attempt = 0;; ++attempt) {
-            std::vector<Impl::Need> missing;
-            bool stale = false, waitForBuild = false;
-            std::unique_ptr<VCursor> answered;
-            {
-                ReadScope rs(*d, true);
-                Impl::IndexAccess ia(*d, rs.conn);
-                const VSqlDialect::Statement st = VSqlDialect::translate(query, *this, ia);
-                if (st.kind != VSqlDialect::Kind::Select)
-                    throw VException(QStringLiteral("SqlSelect runs SELECT; \"%1\" goes to SqlExecute").arg(query),
-                                     VErr::Syntax);
-                bool answerNow = false;
-                if (st.plan && rs.conn == d->reader && attempt < 3) {
-                    if (auto cursor = d->fromMemory(*this, rs.conn, st.plan, missing, stale)) {
-                        ++fromMemory_;
-                        setError(0, {});
-                        return cursor;
-                    }
-                    waitForBuild = !missing.empty() && d->building;
-                    answerNow = !missing.empty() && !waitForBuild && stale && st.plan->indexed();
+        ReadScope rs(*d, true);
+        Impl::IndexAccess ia(*d, rs.conn);
+        const VSqlDialect::Statement st = VSqlDialect::translate(query, *this, ia);
+        if (st.kind != VSqlDialect::Kind::Select)
+            throw VException(QStringLiteral("SqlSelect runs SELECT; \"%1\" goes to SqlExecute").arg(query),
+                             VErr::Syntax);
+        // A statement of the index's shape is answered from it, unless the thread holds the
+        // transaction (its reads see what it has not committed).
+        if (st.plan && rs.conn == d->reader) {
+            const Impl::TableInfo& i = d->info(st.plan->tables[size_t(st.plan->driving)]);
+            sqlite3* reader = d->reader;
+            const VIndexAnswer::Check check = [reader](const std::string& from, const std::string& recId,
+                                                       const std::string& condition,
+                                                       const std::vector<VSqlDialect::Bind>& binds,
+                                                       const std::vector<int64_t>* ids) {
+                return checkOn(reader, from, recId, condition, binds, ids);
+            };
+            if (i.store) {
+                if (std::shared_ptr<VIndexAnswer::Records> records =
+                        VIndexAnswer::find(st, rs.conn, i.order, *i.store, check)) {
+                    // The first page in this read's snapshot, the later ones each in its own.
+                    auto plan = st.plan;
+                    auto first = std::make_shared<sqlite3*>(rs.conn);
+                    VCursor::Fetch fetch = [db = this, alive = std::weak_ptr<int>(d->alive), plan, records,
+                                            first](int64_t from, size_t n) {
+                        if (*first)
+                            return fetchRows(*first, *plan, records->recIds(*first, from, n));
+                        if (alive.expired())
+                            return std::vector<VCursor::Row>();
+                        ReadScope later(*db->d, false);
+                        return fetchRows(later.conn, *plan, records->recIds(later.conn, from, n));
+                    };
+                    auto cursor = std::make_unique<VCursor>(st.plan->columns, records->count(), std::move(fetch));
+                    *first = nullptr;
+                    ++byIndex_;
+                    setError(0, {});
+                    return cursor;
                 }
-                if (missing.empty() || answerNow) {
-                    VSqliteStatement s(rs.conn, st.sql);
-                    bindAll(s, st.binds);
-                    std::vector<VCursor::Row> rows;
-                    while (s.step())
-                        rows.push_back(readRow(s, st.columns));
-                    answered = std::make_unique<VCursor>(st.columns, std::move(rows));
-                }
-            }
-            if (answered) {
-                if (!missing.empty())
-                    d->buildCaches(missing, false);
-                setError(0, {});
-                return answered;
-            }
-            if (waitForBuild)
-                d->waitForBuilder();
-            else
-                d->buildCaches(missing);
-            if (!IsOpen()) { // closed while this thread waited
-                setError(VErr::Closed, QStringLiteral("The database was closed during the query"));
-                return nullptr;
             }
         }
+        VSqliteStatement s(rs.conn, st.sql);
+        bindAll(s, rs.conn, st.binds);
+        std::vector<VCursor::Row> rows;
+        while (s.step())
+            rows.push_back(readRow(s, st.columns));
+        setError(0, {});
+        return std::make_unique<VCursor>(st.columns, std::move(rows));
     } catch (const VException& e) {
         setError(e.ErrorNumber, e.Message);
         if (e.ErrorNumber >= VErr::Syntax)
@@ -1203,11 +1107,15 @@ int64_t VDataBase::SqlExecute(const QString& statement)
                                      VErr::Syntax);
             }
             VSqliteStatement s(d->writer, st.sql);
-            bindAll(s, st.binds);
+            bindAll(s, d->writer, st.binds);
             s.step();
             count = sqlite3_changes(d->writer);
-            if (count > 0)
-                d->info(st.table).changed = true;
+            // The records whose place in the lookup order changed take their new places.
+            const std::vector<VField*>& order = st.table->LookupOrder();
+            if (count > 0 && std::any_of(st.setFields.begin(), st.setFields.end(), [&](VField* f) {
+                    return std::find(order.begin(), order.end(), f) != order.end();
+                }))
+                d->collectGarbage(d->info(st.table), true);
         } else {
             // Deleting: first the records pointing to the doomed ones, deepest first.
             const std::string where = st.sql.empty() ? std::string() : " WHERE " + st.sql;
@@ -1235,16 +1143,14 @@ int64_t VDataBase::SqlExecute(const QString& statement)
             std::set<VBaseObject*> touched;
             for (const auto& [t, sql] : deletes) {
                 VSqliteStatement s(d->writer, sql);
-                bindAll(s, st.binds);
+                bindAll(s, d->writer, st.binds);
                 s.step();
                 count = sqlite3_changes(d->writer);
                 if (count > 0)
                     touched.insert(t);
             }
-            for (VBaseObject* t : touched) {
-                d->info(t).changed = true;
+            for (VBaseObject* t : touched)
                 d->collectGarbage(d->info(t));
-            }
         }
         ws.commit();
         setError(0, {});
@@ -1329,12 +1235,12 @@ uint32_t VDataBase::addRecord(VBaseObject* t)
     }
     i.insert.reset();
     ++i.nextId;
-    i.changed = true;
     if (!i.words.empty()) {
         for (size_t w = 0; w < i.words.size(); ++w) {
             if (!i.words[w].first->IsNull())
                 i.words[w].second->add(id, texts[i.wordPos[w]]);
         }
+        Impl::addKey(i, id, fields, texts);
         if (i.n == 0)
             i.lo = id;
         i.hi = id;

@@ -152,8 +152,9 @@ public:
     std::unique_ptr<VCursor> SqlSelect(const QString& query);
     int64_t SqlExecute(const QString& statement);
     int ErrNumber() const { return errNumber_; }
-    // How many SELECTs were answered from memory since the database was opened.
-    int64_t AnsweredFromMemory() const { return fromMemory_; }
+    // How many SELECTs the word index answered (SQLite reading no more records than their rows)
+    // since the database was opened.
+    int64_t AnsweredByIndex() const { return byIndex_; }
     const QString& ErrString() const { return errString_; }
 
     // Writes what the calling thread's transaction has pending into it (still uncommitted); with no
@@ -187,7 +188,7 @@ private:
     QString path_;
     int errNumber_ = 0;
     QString errString_;
-    int64_t fromMemory_ = 0;
+    int64_t byIndex_ = 0;
     std::vector<VBaseObject*> tables_;
     std::unique_ptr<Impl> d;
 };

@@ -1,16 +1,15 @@
 #pragma once
-// A SELECT as the layer can also answer it from memory: its WHERE as a tree of conditions on one
-// table (the driving table) that the records' cached values (VTableCache) decide, and its ORDER BY
-// on that table's fields. The parser makes one beside the SQLite statement when every condition is
-// one of these:
+// A SELECT's shape as the word index may answer it (VIndexAnswer.h): its WHERE as a tree of
+// conditions on one table (the driving table) and its ORDER BY on that table's fields. The parser
+// makes one beside the SQLite statement when every condition is one of these:
 //   a number, pointer or RecID of the driving table compared with a literal or with another of
 //   them; a word condition (LEFT(f,0)='t', f='t' on a word-indexed field); LIKE on a text field;
 //   AND, OR, NOT; and, for every other table of FROM, exactly one join "d.ptr = x.RecID" among
 //   the top-level AND's terms.
-// The result is the same as the SQLite statement's: the same records, ordered the same way (full
-// ties by RecID), with the same three-valued logic of NULL.
+// The tree only tells the shape: what its conditions mean is left to SQLite.
 
 #include "VCursor.h"
+#include "VWordIndex.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +17,6 @@
 #include <vector>
 
 class VBaseObject;
-class VTableCache;
 
 class VQueryPlan {
 public:
@@ -33,13 +31,11 @@ public:
         int64_t value = 0;
         int other = -1;
         std::string joinSql; // the join as SQLite text, for reading the records' columns
-        // Words and Like: the index's candidates (when `indexed`; `exact`: no check needed).
+        // Words and Like: the index's candidates (when `indexed`; `exact`: no check needed), and
+        // the condition on one record as SQLite text, its one parameter ?1 being `checkText`.
         bool indexed = false, exact = false;
-        std::vector<int64_t> ids;
-        std::string term; // Words: the folded term
-        bool equal = false;
-        std::string pattern; // Like: the regular expression (UTF-8)
-        bool caseless = false;
+        std::shared_ptr<const VWordIndex::Candidates> candidates;
+        std::string checkSql, checkText;
     };
     struct OrderKey {
         int column = -1; // a field's position, or -1 for RecID
@@ -61,26 +57,16 @@ public:
         int column = -1;
     };
     std::vector<Source> sources;
+    // The FROM as SQLite text, the driving table alone in it, and its RecID as they name it.
+    std::string from, drivingFrom, recIdSql;
+    // Whether the statement selects one record: the statement's parameters, then its RecID.
+    std::string selectsSql;
 
-    // Checks the tree's shape (see above) and sets `driving`; false when it cannot be answered
-    // from memory.
+    // Checks the tree's shape (see above) and sets `driving`; false when it does not fit.
     bool settle();
-
     // True when the word index finds the candidates of every word condition and LIKE (no scan).
     bool indexed() const;
-    // What the driving table's cache must hold: the text fields the conditions read.
-    std::vector<int> textColumns() const;
-    // Whether the caches can make the rows: no selected column is a date (they hold no dates).
-    bool rowsFromCaches() const;
-    // The text fields of a scope's table that the selected columns read.
-    std::vector<int> selectedTexts(int scope) const;
-    // The rows of the given records of the driving table, read from the caches (by scope),
-    // which hold the selected columns.
-    std::vector<VCursor::Row> rows(const std::vector<const VTableCache*>& caches,
-                                   const std::vector<int64_t>& ids) const;
-    // The order as the cache knows it ("" for RecID order).
-    std::string orderName() const;
-
-    // The driving table's matching records, as RecIDs in the statement's order. `caches` by scope.
-    std::vector<int64_t> run(const std::vector<const VTableCache*>& caches) const;
+    // Every node of the tree, and the terms of its top-level AND.
+    std::vector<const Node*> nodes() const;
+    std::vector<const Node*> conjuncts() const;
 };

@@ -322,6 +322,24 @@ private:
         }
         st_.sql = std::move(sql);
         st_.binds = std::move(binds);
+        if (st_.plan && !st_.plan->selectsSql.empty()) {
+            // The same condition on one record: its parameters as renumbered, the RecID after them.
+            std::string& one = st_.plan->selectsSql;
+            std::string out;
+            for (size_t i = 0; i < one.size();) {
+                if (one[i] != '?') {
+                    out += one[i++];
+                    continue;
+                }
+                size_t end = i + 1, old = 0;
+                while (end < one.size() && std::isdigit(static_cast<unsigned char>(one[end])))
+                    old = old * 10 + size_t(one[end++] - '0');
+                out += '?';
+                out += std::to_string(end == i + 1 ? st_.binds.size() + 1 : renamed.at(old));
+                i = end;
+            }
+            one = std::move(out);
+        }
     }
 
     // --- tokens
@@ -549,6 +567,7 @@ private:
         if (acceptWord("WHERE")) {
             Cond where = parseOr();
             st_.sql += " WHERE " + where.sql;
+            where_ = where.sql;
             plan->where = std::move(where.node);
         }
         std::vector<int> orderScopes;
@@ -600,6 +619,11 @@ private:
             }
             plan->columns = st_.columns;
             plan->sources = std::move(sources);
+            plan->from = from;
+            const Scope& d = scopes_[size_t(plan->driving)];
+            plan->drivingFrom = VSqlDialect::quote(d.table->Name()) + " AS " + d.sql;
+            plan->recIdSql = id;
+            plan->selectsSql = "SELECT 1 FROM " + from + " WHERE (" + where_ + ") AND " + id + " = ?";
             st_.plan = std::move(plan);
         }
     }
@@ -934,28 +958,32 @@ private:
         return sqlOnly("(" + column(lhs) + " " + op + " " + textParam(dateOf(rhs)) + ")");
     }
 
-    std::string candidatesIn(const Operand& f, const VWordIndex::Candidates& c)
+    std::string candidatesIn(const Operand& f, const std::shared_ptr<const VWordIndex::Candidates>& c)
     {
-        if (c.ids.empty())
+        if (c->empty())
             return "0";
         VSqlDialect::Bind b;
         b.isIdList = true;
-        b.ids = c.ids;
+        b.candidates = c;
         return recIdOf(f.scope) + " IN (SELECT value FROM json_each(" + param(std::move(b)) + "))";
     }
 
-    // The plan node of a word condition or LIKE on field f, with the index's candidates.
+    // The plan node of a word condition or LIKE on field f, with the index's candidates and the
+    // condition's own check ("?1" its text).
     std::unique_ptr<PlanNode> textNode(PlanNode::Kind kind, const Operand& f,
-                                       const VWordIndex::Candidates* c)
+                                       const std::shared_ptr<const VWordIndex::Candidates>& c,
+                                       std::string check, std::string checkText)
     {
         auto n = planNode(kind);
         n->scope = scopeOf(f);
         n->column = columnOf(f);
-        if (c && c->indexed) {
+        if (c->indexed) {
             n->indexed = true;
             n->exact = c->exact;
-            n->ids = c->ids;
+            n->candidates = c;
         }
+        n->checkSql = std::move(check);
+        n->checkText = std::move(checkText);
         return n;
     }
 
@@ -969,20 +997,19 @@ private:
         if (textScope_ < 0)
             textScope_ = scopeOf(f);
         Cond out;
-        VWordIndex::Candidates c;
+        auto c = std::make_shared<VWordIndex::Candidates>();
         if (field->IsIndexedByWords())
-            c = index_.words(field, folded, equal);
-        if (!c.indexed)
+            *c = index_.words(field, folded, equal);
+        if (!c->indexed)
             out.sql = "(" + check + ")";
-        else if (c.exact || c.ids.empty())
+        else if (c->exact || c->empty())
             out.sql = "(" + candidatesIn(f, c) + ")";
         else
             out.sql = "(" + candidatesIn(f, c) + " AND " + check + ")";
-        if (c.indexed && c.ids.empty())
-            c.exact = true;
-        out.node = textNode(PlanNode::Words, f, &c);
-        out.node->term = folded;
-        out.node->equal = equal;
+        if (c->indexed && c->empty())
+            c->exact = true;
+        out.node = textNode(PlanNode::Words, f, c,
+                            "vx_words(" + column(f) + ", ?1, " + (equal ? "1" : "0") + ")", folded);
         return out;
     }
 
@@ -1000,17 +1027,18 @@ private:
         if (textScope_ < 0)
             textScope_ = scopeOf(f);
         Cond out;
-        VWordIndex::Candidates c;
+        auto c = std::make_shared<VWordIndex::Candidates>();
         if (field->IsIndexedByWords())
-            c = index_.like(field, pattern);
-        out.sql = c.indexed ? "(" + candidatesIn(f, c) + " AND " + check + ")" : "(" + check + ")";
-        out.node = textNode(PlanNode::Like, f, &c);
-        out.node->pattern = pattern.toStdString();
-        out.node->caseless = caseless;
+            *c = index_.like(field, pattern);
+        out.sql = c->indexed ? "(" + candidatesIn(f, c) + " AND " + check + ")" : "(" + check + ")";
+        out.node = textNode(PlanNode::Like, f, c,
+                            "vx_regexp(" + column(f) + ", ?1, " + (caseless ? "1" : "0") + ")",
+                            pattern.toStdString());
         return out;
     }
 
     QString sql_;
+    std::string where_; // a SELECT's condition as SQLite text
     const VDataBase& db_;
     VSqlDialect::Index& index_;
     std::vector<Token> toks_;

@@ -23,9 +23,11 @@ public:
         bool isText = false;
         int64_t number = 0;
         std::string text;
-        // A list of RecIDs, bound as the text of a JSON array (written only when it is bound).
+        // A list of numbers, or of the RecIDs of a word index's candidates, bound as the text of
+        // a JSON array (found and written only when it is bound).
         bool isIdList = false;
         std::vector<int64_t> ids;
+        std::shared_ptr<const VWordIndex::Candidates> candidates;
     };
     // The JSON array of a list of RecIDs.
     static std::string idList(const std::vector<int64_t>& ids);

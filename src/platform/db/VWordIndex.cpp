@@ -1,5 +1,6 @@
 #include "VWordIndex.h"
 
+#include "VSegmentStore.h"
 #include "VSqliteStatement.h"
 #include "VTextFold.h"
 
@@ -26,10 +27,10 @@ void putVarint(std::string& out, uint64_t v)
     out += char(v);
 }
 
-void decodeInto(std::string_view blob, std::vector<int64_t>& out)
+template <class Id>
+void decodeInto(std::string_view blob, std::vector<Id>& out)
 {
-    int64_t id = 0;
-    uint64_t v = 0;
+    uint64_t id = 0, v = 0;
     int shift = 0;
     for (unsigned char c : blob) {
         v |= uint64_t(c & 0x7F) << shift;
@@ -37,23 +38,24 @@ void decodeInto(std::string_view blob, std::vector<int64_t>& out)
             shift += 7;
             continue;
         }
-        id += int64_t(v);
-        out.push_back(id);
+        id += v;
+        out.push_back(Id(id));
         v = 0;
         shift = 0;
     }
 }
 
-void sortUnique(std::vector<int64_t>& v)
+template <class Id>
+void sortUnique(std::vector<Id>& v)
 {
     if (v.size() < 64) {
         std::sort(v.begin(), v.end());
         v.erase(std::unique(v.begin(), v.end()), v.end());
         return;
     }
-    // Through a bit map of the RecIDs' range when it is not much wider than the list.
+    // Through a bit map of the range when it is not much wider than the list.
     const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    const int64_t base = *lo;
+    const Id base = *lo;
     const uint64_t span = uint64_t(*hi - base) + 1;
     if (span / 64 > v.size() * 4) {
         std::sort(v.begin(), v.end());
@@ -61,12 +63,22 @@ void sortUnique(std::vector<int64_t>& v)
         return;
     }
     std::vector<uint64_t> map((span + 63) / 64);
-    for (int64_t id : v)
+    for (Id id : v)
         map[uint64_t(id - base) / 64] |= uint64_t(1) << (uint64_t(id - base) % 64);
     v.clear();
     for (size_t w = 0; w < map.size(); ++w)
         for (uint64_t bits = map[w]; bits; bits &= bits - 1)
-            v.push_back(base + int64_t(w * 64) + __builtin_ctzll(bits));
+            v.push_back(Id(base + Id(w * 64) + Id(__builtin_ctzll(bits))));
+}
+
+// Adds a posting list of segment `seg` to `hits` (kept by segment id).
+void addList(std::vector<VWordIndex::Hits>& hits, int64_t seg, std::string_view blob)
+{
+    auto it = std::lower_bound(hits.begin(), hits.end(), seg,
+                               [](const VWordIndex::Hits& h, int64_t s) { return h.seg < s; });
+    if (it == hits.end() || it->seg != seg)
+        it = hits.insert(it, VWordIndex::Hits{seg, {}});
+    decodeInto(blob, it->ranks);
 }
 
 std::string quoted(const std::string& name) { return '"' + name + '"'; }
@@ -269,7 +281,8 @@ void VWordIndex::clearPending()
     slots_.clear();
 }
 
-void VWordIndex::writePending(sqlite3* db, int64_t segment, std::vector<std::string>& words)
+void VWordIndex::writePending(sqlite3* db, int64_t segment, int64_t lo,
+                              const std::vector<uint32_t>& rankOf, std::vector<std::string>& words)
 {
     drain();
     std::vector<const Entry*> sorted;
@@ -277,13 +290,37 @@ void VWordIndex::writePending(sqlite3* db, int64_t segment, std::vector<std::str
     for (const Entry& e : entries_)
         sorted.push_back(&e);
     std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) { return a->word < b->word; });
+    // The lists were collected by RecID: they are written by rank, a few rows at a time.
+    std::vector<int64_t> ids;
+    std::vector<uint32_t> ranks;
+    const auto byRank = [&](const Entry& e, std::string& out) {
+        ids.clear();
+        decodeInto(e.bytes, ids);
+        ranks.clear();
+        for (int64_t id : ids)
+            ranks.push_back(rankOf[size_t(id - lo)]);
+        std::sort(ranks.begin(), ranks.end());
+        out.clear();
+        uint32_t last = 0;
+        for (uint32_t r : ranks) {
+            putVarint(out, r - last);
+            last = r;
+        }
+    };
+    std::vector<std::string> lists(64);
+    size_t listed = 0; // the rows whose lists are in `lists`
     // OR FAIL: a failing row leaves the rows before it, as single inserts would, so the statement
     // needs no journal of its own.
     insertRows(db, "INSERT OR FAIL INTO " + post_ + "(word, seg, ids)", "(?1, ?2, ?3)", 3, sorted.size(),
                [&](VSqliteStatement& s, int p, size_t r) {
+                   if (r % lists.size() == 0) {
+                       listed = r;
+                       for (size_t k = 0; k < lists.size() && r + k < sorted.size(); ++k)
+                           byRank(*sorted[r + k], lists[k]);
+                   }
                    s.bindStaticText(p, sorted[r]->word);
                    s.bindInt(p + 1, segment);
-                   s.bindStaticBlob(p + 2, sorted[r]->bytes);
+                   s.bindStaticBlob(p + 2, lists[r - listed]);
                });
     words.reserve(words.size() + sorted.size());
     for (const Entry* e : sorted)
@@ -353,50 +390,79 @@ std::optional<std::vector<std::string>> VWordIndex::wordsHolding(sqlite3* db, st
     return hits;
 }
 
-std::optional<std::vector<int64_t>> VWordIndex::lookup(sqlite3* db, std::string_view run,
-                                                       Match how, bool cached) const
+size_t VWordIndex::Candidates::count() const
+{
+    size_t n = 0;
+    for (const Hits& h : segs)
+        n += h.ranks.size();
+    return n;
+}
+
+std::vector<int64_t> VWordIndex::Candidates::recIds(sqlite3* db) const
 {
     std::vector<int64_t> ids;
+    for (const Hits& h : segs)
+        store->recIds(db, h.seg, h.ranks, ids);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::optional<std::vector<VWordIndex::Hits>> VWordIndex::lookup(sqlite3* db, std::string_view run,
+                                                                Match how, bool cached) const
+{
+    std::vector<Hits> hits;
+    const auto read = [&](VSqliteStatement& post) {
+        while (post.step())
+            addList(hits, post.columnInt(0), post.columnBlob(1));
+    };
     if (how == Match::Substring) {
-        const std::optional<std::vector<std::string>> hits = wordsHolding(db, run, cached);
-        if (!hits)
+        const std::optional<std::vector<std::string>> words = wordsHolding(db, run, cached);
+        if (!words)
             return std::nullopt;
-        VSqliteStatement post(db, "SELECT ids FROM " + post_ + " WHERE word = ?1");
-        for (const std::string& w : *hits) {
+        VSqliteStatement post(db, "SELECT seg, ids FROM " + post_ + " WHERE word = ?1");
+        for (const std::string& w : *words) {
             post.bindText(1, w);
-            while (post.step())
-                decodeInto(post.columnBlob(0), ids);
+            read(post);
             post.reset();
         }
     } else if (how == Match::Exact) {
-        VSqliteStatement post(db, "SELECT ids FROM " + post_ + " WHERE word = ?1");
+        VSqliteStatement post(db, "SELECT seg, ids FROM " + post_ + " WHERE word = ?1");
         post.bindText(1, run);
-        while (post.step())
-            decodeInto(post.columnBlob(0), ids);
+        read(post);
     } else {
         // Every word from the run up to the run followed by the highest byte.
         std::string upper(run);
         upper += '\xff';
-        VSqliteStatement post(db, "SELECT ids FROM " + post_ + " WHERE word >= ?1 AND word < ?2");
+        VSqliteStatement post(db, "SELECT seg, ids FROM " + post_ + " WHERE word >= ?1 AND word < ?2");
         post.bindText(1, run);
         post.bindText(2, upper);
-        while (post.step())
-            decodeInto(post.columnBlob(0), ids);
+        read(post);
     }
-    sortUnique(ids);
-    return ids;
+    for (Hits& h : hits)
+        sortUnique(h.ranks);
+    return hits;
 }
 
 namespace {
 
-bool intersectInto(std::optional<std::vector<int64_t>>& acc, std::vector<int64_t> ids)
+bool intersectInto(std::optional<std::vector<VWordIndex::Hits>>& acc, std::vector<VWordIndex::Hits> hits)
 {
     if (!acc) {
-        acc = std::move(ids);
+        acc = std::move(hits);
     } else {
-        std::vector<int64_t> out;
-        std::set_intersection(acc->begin(), acc->end(), ids.begin(), ids.end(),
-                              std::back_inserter(out));
+        std::vector<VWordIndex::Hits> out;
+        auto b = hits.begin();
+        for (VWordIndex::Hits& a : *acc) {
+            while (b != hits.end() && b->seg < a.seg)
+                ++b;
+            if (b == hits.end() || b->seg != a.seg)
+                continue;
+            VWordIndex::Hits both{a.seg, {}};
+            std::set_intersection(a.ranks.begin(), a.ranks.end(), b->ranks.begin(), b->ranks.end(),
+                                  std::back_inserter(both.ranks));
+            if (!both.ranks.empty())
+                out.push_back(std::move(both));
+        }
         acc = std::move(out);
     }
     return !acc->empty();
@@ -430,13 +496,13 @@ VWordIndex::Candidates VWordIndex::words(sqlite3* db, std::string_view term, boo
     c.indexed = true;
     // A word run of the term starts a word of the text (it follows a word start or a separator);
     // it also ends one unless it is the last run of a "begin with" term with nothing after it.
-    std::optional<std::vector<int64_t>> acc;
+    std::optional<std::vector<Hits>> acc;
     for (size_t i = 0; i < l.runs.size(); ++i) {
         const bool open = !equal && i + 1 == l.runs.size() && !l.trailingSeparator;
         if (!intersectInto(acc, *lookup(db, l.runs[i], open ? Match::Prefix : Match::Exact)))
             break;
     }
-    c.ids = std::move(*acc);
+    c.segs = std::move(*acc);
     c.exact = l.runs.size() == 1 && !l.leadingSeparator && !l.trailingSeparator;
     return c;
 }
@@ -448,7 +514,7 @@ VWordIndex::Candidates VWordIndex::like(sqlite3* db, const QString& pattern, boo
     if (!literal)
         return c;
     const RunLayout l = layout(*literal);
-    std::optional<std::vector<int64_t>> acc;
+    std::optional<std::vector<Hits>> acc;
     for (size_t i = 0; i < l.runs.size(); ++i) {
         const bool leftBound = i > 0 || l.leadingSeparator;
         const bool rightBound = i + 1 < l.runs.size() || l.trailingSeparator;
@@ -459,7 +525,7 @@ VWordIndex::Candidates VWordIndex::like(sqlite3* db, const QString& pattern, boo
             how = Match::Prefix;
         if (how != Match::Exact && l.runs[i].size() < MinPartialRun)
             continue;
-        std::optional<std::vector<int64_t>> ids = lookup(db, l.runs[i], how, cached);
+        std::optional<std::vector<Hits>> ids = lookup(db, l.runs[i], how, cached);
         if (!ids)
             continue; // too common to narrow anything
         c.indexed = true;
@@ -467,7 +533,7 @@ VWordIndex::Candidates VWordIndex::like(sqlite3* db, const QString& pattern, boo
             break;
     }
     if (acc)
-        c.ids = std::move(*acc);
+        c.segs = std::move(*acc);
     return c;
 }
 

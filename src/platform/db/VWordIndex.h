@@ -1,8 +1,9 @@
 #pragma once
 // The word index of one field (see VDataBase.h, "Word indexes"): the postings of the word runs of
 // the field's folded text per segment, and the vocabulary of every run seen (shared by the table's
-// word-indexed fields). Records added in a
-// transaction are collected here (pending) and written as one segment when it commits.
+// word-indexed fields). A posting names a record by its rank in its segment (VSegmentStore.h), so
+// that a list reads in the order the lookups show. Records added in a transaction are collected
+// here (pending) and written as one segment when it commits.
 //
 // Collecting is done by a worker thread of the index, batch by batch, so that a bulk insert does
 // not wait for the folding and counting of its words: add() only copies the text into the current
@@ -22,6 +23,7 @@
 #include <vector>
 
 struct sqlite3;
+class VSegmentStore;
 
 class VWordIndex {
 public:
@@ -38,7 +40,9 @@ public:
     // Pending postings. Records must come in increasing RecID order.
     void add(int64_t recId, std::string_view utf8Value);
     // Writes the pending postings as the segment and appends their words, sorted, to `words`.
-    void writePending(sqlite3* db, int64_t segment, std::vector<std::string>& words);
+    // `rankOf[id - lo]` is the rank of the pending record `id`.
+    void writePending(sqlite3* db, int64_t segment, int64_t lo, const std::vector<uint32_t>& rankOf,
+                      std::vector<std::string>& words);
     // Adds sorted words to the vocabulary (one for all word-indexed fields of a table).
     void addToVocabulary(sqlite3* db, const std::vector<std::string>& words) const;
     void clearPending();
@@ -54,12 +58,22 @@ public:
     // Queries on the reading connection look words up in `cache` instead of scanning the table.
     void setVocabularyCache(std::shared_ptr<VocabularyCache> cache) { cache_ = std::move(cache); }
 
+    // The records of one segment, by rank: sorted, unique.
+    struct Hits {
+        int64_t seg = 0;
+        std::vector<uint32_t> ranks;
+    };
     // Candidates of a condition: `indexed` false means the index cannot narrow it (scan the
     // table); `exact` true means every candidate satisfies the condition (no check needed).
     struct Candidates {
         bool indexed = false;
         bool exact = false;
-        std::vector<int64_t> ids; // sorted, unique
+        std::vector<Hits> segs; // by segment id, none empty
+        const VSegmentStore* store = nullptr; // the segments' table
+        bool empty() const { return segs.empty(); }
+        size_t count() const;
+        // Their RecIDs, ascending, read on `db`.
+        std::vector<int64_t> recIds(sqlite3* db) const;
     };
     // LEFT(f,0)='term' (equal false) or f='term' (equal true); the term is folded.
     Candidates words(sqlite3* db, std::string_view term, bool equal) const;
@@ -75,7 +89,7 @@ public:
 private:
     enum class Match { Exact, Prefix, Substring };
     // The records holding a word that matches the run; nothing when too many words do.
-    std::optional<std::vector<int64_t>> lookup(sqlite3* db, std::string_view run, Match how,
+    std::optional<std::vector<Hits>> lookup(sqlite3* db, std::string_view run, Match how,
                                                bool cached = false) const;
     // The vocabulary's words holding `run`; nothing when there are too many.
     std::optional<std::vector<std::string>> wordsHolding(sqlite3* db, std::string_view run,

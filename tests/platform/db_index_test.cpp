@@ -1,6 +1,5 @@
-// Lookups answered from the in-memory copy of the tables: the same records in the same order as
-// SQLite gives for the same statement, changes seen at the next query, pages read on demand, and a
-// table whose copy cannot be made left to SQLite until it changes.
+// Lookups answered from the word index: the same records in the same order as SQLite gives for
+// the same statement, changes seen at the next query, and pages read on demand.
 #include "db_support.h"
 
 #include "platform/Seams.h"
@@ -15,7 +14,7 @@
 
 namespace {
 
-class DbMemory : public DbTest {
+class DbIndex : public DbTest {
 protected:
     void SetUp() override
     {
@@ -60,7 +59,7 @@ protected:
     uint32_t b1 = 0, b2 = 0, b3 = 0;
 };
 
-TEST_F(DbMemory, AnswersAsSQLiteDoes)
+TEST_F(DbIndex, AnswersAsSQLiteDoes)
 {
     const char* const conditions[] = {
         "(LEFT(d.searchIn,0)='app')",
@@ -87,7 +86,7 @@ TEST_F(DbMemory, AnswersAsSQLiteDoes)
         "%1 ORDER BY d.original, d.myBook DESC",
         "SELECT d.RecID FROM [Dictionary] d WHERE %1",
     };
-    const int64_t before = db->AnsweredFromMemory();
+    const int64_t before = db->AnsweredByIndex();
     int plannable = 0;
     for (const char* shape : shapes) {
         for (const char* condition : conditions) {
@@ -96,9 +95,9 @@ TEST_F(DbMemory, AnswersAsSQLiteDoes)
             // A condition on plain text sends the same statement to SQLite.
             const QString viaSqlite =
                 QString::fromUtf8(shape).arg("(" + where + ") AND d.original <> 'never there'");
-            const int64_t counted = db->AnsweredFromMemory();
+            const int64_t counted = db->AnsweredByIndex();
             auto fast = db->SqlSelect(sql);
-            plannable += db->AnsweredFromMemory() > counted;
+            plannable += db->AnsweredByIndex() > counted;
             auto slow = db->SqlSelect(viaSqlite);
             QStringList a = rows(fast.get()), b = rows(slow.get());
             if (!QString::fromUtf8(shape).contains(QStringLiteral("ORDER BY"))) {
@@ -109,9 +108,10 @@ TEST_F(DbMemory, AnswersAsSQLiteDoes)
             EXPECT_EQ(fast ? fast->RecordCount() : -1, slow ? slow->RecordCount() : -1) << sql.toStdString();
         }
     }
-    // Every statement of these shapes takes the memory's way.
-    EXPECT_EQ(plannable, db->AnsweredFromMemory() - before);
-    EXPECT_GE(plannable, 50);
+    // The index answers the statements in the lookup order (book, headword) whose conditions
+    // other than the one on words read the book alone: the first shape's first eleven.
+    EXPECT_EQ(plannable, db->AnsweredByIndex() - before);
+    EXPECT_EQ(plannable, 11);
 }
 
 // The lookups held to a plain scan of every record, written here from the rules alone: the
@@ -119,7 +119,7 @@ TEST_F(DbMemory, AnswersAsSQLiteDoes)
 // test. The data has what breaks a careless evaluator: the same headword several times in a book
 // (ties), records pointing to no book, deleted records and gaps in the RecIDs, and several-word
 // texts whose words also stand in another order.
-class DbPlainScan : public DbMemory {
+class DbPlainScan : public DbIndex {
 protected:
     struct Entry {
         int64_t id = 0;
@@ -129,7 +129,7 @@ protected:
 
     void SetUp() override
     {
-        DbMemory::SetUp();
+        DbIndex::SetUp();
         for (int i = 0; i < 3; ++i) {
             db->dic->add(QStringLiteral("apple"), QStringLiteral("manzana %1").arg(i), QString(), b1);
             db->dic->add(QStringLiteral("Apple"), QStringLiteral("poma"), QString(), b1);
@@ -245,7 +245,7 @@ TEST_F(DbPlainScan, LookupsAnswerAsAPlainScan)
             for (const Entry& e : hits)
                 expected << QString::number(e.id);
             const QString sql = QString::fromUtf8(shape.sql).arg(condition.where);
-            // Both ways of answering: a condition on plain text keeps a statement from memory.
+            // Both ways of answering: a condition on plain text keeps a statement from the index.
             const QString viaSqlite = QString::fromUtf8(shape.sql).arg("(" + condition.where + ") AND d.original <> 'never there'");
             for (const QString& statement : {sql, viaSqlite}) {
                 auto c = db->SqlSelect(statement);
@@ -256,17 +256,16 @@ TEST_F(DbPlainScan, LookupsAnswerAsAPlainScan)
     }
 }
 
-TEST_F(DbMemory, ChangesShowAtTheNextQuery)
+TEST_F(DbIndex, ChangesShowAtTheNextQuery)
 {
     const QString sql = QStringLiteral("SELECT d.original, b.bookName FROM [Dictionary] d, [books] b WHERE "
-                                       "d.myBook=b.RecID AND (LEFT(d.searchIn,0)='zebra') ORDER BY d.original");
-    // The first query after a change is answered by SQLite while the copy is made, the next one
-    // from the copy: both see the change.
+                                       "d.myBook=b.RecID AND (LEFT(d.searchIn,0)='zebra') ORDER BY d.myBook, d.original");
+    // The index answers, and sees the change at once.
     const auto twice = [&](int col) {
-        const int64_t before = db->AnsweredFromMemory();
+        const int64_t before = db->AnsweredByIndex();
         const QStringList first = select(sql, col), second = select(sql, col);
         EXPECT_EQ(first, second);
-        EXPECT_EQ(db->AnsweredFromMemory(), before + 1);
+        EXPECT_EQ(db->AnsweredByIndex(), before + 2);
         return second;
     };
     EXPECT_TRUE(twice(1).isEmpty());
@@ -285,10 +284,9 @@ TEST_F(DbMemory, ChangesShowAtTheNextQuery)
     // Deleting the book deletes its records.
     ASSERT_GT(db->SqlExecute(QStringLiteral("DELETE FROM [books] WHERE RecID = %1").arg(b3)), 0);
     EXPECT_TRUE(twice(1).isEmpty());
-    EXPECT_GT(db->AnsweredFromMemory(), 3);
 }
 
-TEST_F(DbMemory, LaterPagesComeFromTheQuerysMoment)
+TEST_F(DbIndex, LaterPagesComeFromTheQuerysMoment)
 {
     const QString sql =
         QStringLiteral("SELECT d.original, d.RecID FROM [Dictionary] d WHERE d.searchIn LIKE 'a' no_case "
@@ -309,81 +307,17 @@ TEST_F(DbMemory, LaterPagesComeFromTheQuerysMoment)
     db->Close();
     EXPECT_EQ(rows(later.get()), all);
 
-    // With a date selected the later pages are read from the database when visited: blank once
-    // it is closed.
+    // A lookup the index answers reads its later pages from the database when visited: blank
+    // once it is closed.
     ASSERT_TRUE(db->Open(path));
     auto dated = db->SqlSelect(QStringLiteral("SELECT d.original, b.modifyDate FROM [Dictionary] d, [books] b "
-                                              "WHERE d.myBook=b.RecID AND d.searchIn LIKE 'a' no_case ORDER BY d.original"));
+                                              "WHERE d.myBook=b.RecID AND d.searchIn LIKE 'a' no_case ORDER BY d.myBook, d.original"));
     ASSERT_TRUE(dated && dated->RecordCount() > int64_t(VCursor::PageSize));
     db->Close();
     ASSERT_TRUE(dated->FirstRecord());
     EXPECT_FALSE(dated->Field(1)->GetString().isEmpty());
     ASSERT_TRUE(dated->LastRecord());
     EXPECT_TRUE(dated->Field(1)->GetString().isEmpty());
-}
-
-// A copy that cannot be made: another connection puts in place of a field the copy reads (but
-// the lookup does not name) a computed column whose every value is an error (an integer
-// overflow). The lookups go on through SQLite, the failure is said once, the copy is not tried
-// again while the table stays as it is, and is made again once the table changes.
-TEST_F(DbMemory, ACopyThatCannotBeMadeLeavesTheLookupsToSQLiteUntilTheTableChanges)
-{
-    const QString where = QStringLiteral("(LEFT(d.searchIn,0)='app')");
-    const QString shape = QStringLiteral("SELECT d.original, d.RecID FROM [Dictionary] d WHERE %1 ORDER BY d.original");
-    const QString sql = shape.arg(where);
-    const QString viaSqlite = shape.arg("(" + where + ") AND d.original <> 'never there'");
-    const auto plainExec = [this](const char* statement) {
-        sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
-        sqlite3_busy_timeout(other, 5000);
-        EXPECT_EQ(sqlite3_exec(other, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
-        sqlite3_close(other);
-    };
-
-    std::mutex linesMutex;
-    QStringList lines;
-    const platform::ConsoleHook previous = platform::setConsoleHook([&](const QString& line) {
-        std::lock_guard lock(linesMutex);
-        lines << line;
-    });
-    const auto written = [&] {
-        std::lock_guard lock(linesMutex);
-        return lines;
-    };
-    struct Restore {
-        platform::ConsoleHook hook;
-        ~Restore() { platform::setConsoleHook(hook); }
-    } restore{previous};
-
-    const QStringList expected = rows(db->SqlSelect(viaSqlite).get());
-    ASSERT_GT(expected.size(), 5);
-    plainExec("ALTER TABLE [Dictionary] RENAME COLUMN [myBook] TO [myBookElsewhere]; "
-              "ALTER TABLE [Dictionary] ADD COLUMN [myBook] INTEGER AS (abs(-9223372036854775807 - 1)) VIRTUAL");
-    const int64_t before = db->AnsweredFromMemory();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(rows(db->SqlSelect(sql).get()), expected) << i;
-    EXPECT_EQ(db->AnsweredFromMemory(), before);
-    ASSERT_EQ(written().size(), 1) << written().join('\n').toStdString();
-    EXPECT_TRUE(written()[0].contains(QStringLiteral("Dictionary")) && written()[0].contains(QStringLiteral("overflow")))
-        << written()[0].toStdString();
-
-    // The field back: a copy could be made now, but the table has not changed, so none is tried.
-    plainExec("ALTER TABLE [Dictionary] DROP COLUMN [myBook]; "
-              "ALTER TABLE [Dictionary] RENAME COLUMN [myBookElsewhere] TO [myBook]");
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(rows(db->SqlSelect(sql).get()), expected) << i;
-    EXPECT_EQ(db->AnsweredFromMemory(), before);
-    EXPECT_EQ(written().size(), 1);
-
-    // A change to the table: the copy is made again and answers the lookups.
-    db->dic->add(QStringLiteral("appendix"), QStringLiteral("apéndice"), QString(), b1);
-    const QStringList changed = rows(db->SqlSelect(viaSqlite).get());
-    ASSERT_EQ(changed.size(), expected.size() + 1);
-    EXPECT_EQ(rows(db->SqlSelect(sql).get()), changed);
-    const int64_t afterFirst = db->AnsweredFromMemory();
-    EXPECT_EQ(rows(db->SqlSelect(sql).get()), changed);
-    EXPECT_EQ(db->AnsweredFromMemory(), afterFirst + 1);
-    EXPECT_EQ(written().size(), 1) << written().join('\n').toStdString();
 }
 
 } // namespace

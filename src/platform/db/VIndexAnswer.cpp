@@ -1,0 +1,326 @@
+#include "VIndexAnswer.h"
+
+#include "VBaseObject.h"
+#include "VQueryPlan.h"
+#include "VRecordOrder.h"
+#include "VSegmentStore.h"
+#include "VSqliteStatement.h"
+#include "VWordIndex.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+using Node = VQueryPlan::Node;
+using Segment = VSegmentStore::Segment;
+
+// Above this many values of the first field among the candidates, SQLite answers.
+constexpr size_t MaxValueChecks = 512;
+
+// Whether the plan has the shape the index answers; `text` its word condition or LIKE, `others`
+// whether it has other conditions.
+bool fits(const VQueryPlan& plan, const VRecordOrder& order, const Node*& text, bool& others)
+{
+    if (order.empty() || plan.driving < 0 || plan.order.size() != order.positions().size())
+        return false;
+    for (size_t k = 0; k < plan.order.size(); ++k)
+        if (plan.order[k].column != order.positions()[k] || plan.order[k].desc)
+            return false;
+    const int first = order.positions().front();
+    text = nullptr;
+    others = false;
+    for (const Node* n : plan.nodes()) {
+        switch (n->kind) {
+        case Node::And:
+        case Node::Or:
+        case Node::Not:
+            break;
+        case Node::Words:
+        case Node::Like:
+            if (text)
+                return false;
+            text = n;
+            break;
+        case Node::Compare:
+        case Node::Join:
+            if (!order.numberFirst() || n->column != first)
+                return false;
+            others = true;
+            break;
+        case Node::Columns:
+            if (!order.numberFirst() || n->column != first || n->column2 != first)
+                return false;
+            others = true;
+            break;
+        }
+    }
+    const std::vector<const Node*> terms = plan.conjuncts();
+    return text && std::find(terms.begin(), terms.end(), text) != terms.end();
+}
+
+VSqlDialect::Bind textBind(const std::string& text)
+{
+    VSqlDialect::Bind b;
+    b.isText = true;
+    b.text = text;
+    return b;
+}
+
+// A segment's candidates, by rank.
+struct Part {
+    Segment seg;
+    std::vector<uint32_t> ranks;
+};
+
+class OrderedRecords : public VIndexAnswer::Records {
+public:
+    OrderedRecords(std::vector<Part> parts, const VRecordOrder& order, const VSegmentStore& store,
+                   const std::string& table)
+        : parts_(std::move(parts)), order_(order), store_(store),
+          keySql_("SELECT " + order.columnsSql() + " FROM " + table + " WHERE \"RecID\" = ?1")
+    {
+        // Parts whose key ranges overlap make one group, merged by key.
+        std::string groupMax;
+        for (size_t p = 0; p < parts_.size(); ++p) {
+            if (groups_.empty() || parts_[p].seg.minKey > groupMax) {
+                groups_.push_back(Group{count_, 0, {}, {}, {}, {}});
+                groupMax.clear();
+            }
+            Group& g = groups_.back();
+            g.parts.push_back(p);
+            g.size += int64_t(parts_[p].ranks.size());
+            count_ += int64_t(parts_[p].ranks.size());
+            groupMax = std::max(groupMax, parts_[p].seg.maxKey);
+        }
+    }
+
+    int64_t count() const override { return count_; }
+
+    std::vector<int64_t> recIds(sqlite3* conn, int64_t first, size_t n) override
+    {
+        // The (part, rank) of each place, then their RecIDs part by part.
+        std::vector<std::pair<size_t, uint32_t>> at;
+        for (int64_t place = first; place < first + int64_t(n) && place < count_; ++place) {
+            auto g = std::upper_bound(groups_.begin(), groups_.end(), place,
+                                      [](int64_t p, const Group& x) { return p < x.base; }) - 1;
+            const int64_t within = place - g->base;
+            if (g->parts.size() == 1) {
+                at.emplace_back(g->parts.front(), parts_[g->parts.front()].ranks[size_t(within)]);
+            } else {
+                extend(*g, size_t(within) + 1, conn);
+                at.push_back(g->merged[size_t(within)]);
+            }
+        }
+        std::vector<int64_t> ids(at.size(), 0);
+        std::map<size_t, std::vector<std::pair<uint32_t, size_t>>> byPart;
+        for (size_t k = 0; k < at.size(); ++k)
+            byPart[at[k].first].emplace_back(at[k].second, k);
+        std::vector<uint32_t> ranks;
+        std::vector<int64_t> found;
+        for (auto& [part, wanted] : byPart) {
+            std::sort(wanted.begin(), wanted.end());
+            ranks.clear();
+            for (const auto& w : wanted)
+                ranks.push_back(w.first);
+            found.clear();
+            store_.recIds(conn, parts_[part].seg.id, ranks, found);
+            for (size_t k = 0; k < wanted.size(); ++k)
+                ids[wanted[k].second] = found[k];
+        }
+        return ids;
+    }
+
+private:
+    struct Group {
+        int64_t base = 0, size = 0;
+        std::vector<size_t> parts;
+        std::vector<std::pair<size_t, uint32_t>> merged; // the group's places so far
+        std::vector<size_t> heads;                        // per part, the next rank's index
+        std::vector<std::string> keys;                    // per part, the key of that record
+    };
+
+    std::string keyOf(sqlite3* conn, size_t part, uint32_t rank)
+    {
+        std::vector<int64_t> id;
+        store_.recIds(conn, parts_[part].seg.id, {rank}, id);
+        VSqliteStatement s(conn, keySql_);
+        s.bindInt(1, id.front());
+        std::string key;
+        if (s.step())
+            order_.appendRow(key, s, 0);
+        VRecordOrder::appendRecId(key, id.front());
+        return key;
+    }
+
+    void extend(Group& g, size_t upto, sqlite3* conn)
+    {
+        if (g.heads.empty()) {
+            g.heads.assign(g.parts.size(), 0);
+            for (size_t k = 0; k < g.parts.size(); ++k)
+                g.keys.push_back(keyOf(conn, g.parts[k], parts_[g.parts[k]].ranks.front()));
+        }
+        while (g.merged.size() < upto) {
+            size_t best = g.parts.size();
+            for (size_t k = 0; k < g.parts.size(); ++k)
+                if (g.heads[k] < parts_[g.parts[k]].ranks.size() && (best == g.parts.size() || g.keys[k] < g.keys[best]))
+                    best = k;
+            const Part& p = parts_[g.parts[best]];
+            g.merged.emplace_back(g.parts[best], p.ranks[g.heads[best]]);
+            if (++g.heads[best] < p.ranks.size())
+                g.keys[best] = keyOf(conn, g.parts[best], p.ranks[g.heads[best]]);
+        }
+    }
+
+    std::vector<Part> parts_;
+    std::vector<Group> groups_;
+    int64_t count_ = 0;
+    const VRecordOrder& order_;
+    const VSegmentStore& store_;
+    std::string keySql_;
+};
+
+// Keeps of each part the ranks whose RecIDs `keep` holds (ascending).
+void keepChecked(std::vector<Part>& parts, const std::vector<std::pair<int64_t, std::pair<size_t, uint32_t>>>& byId,
+                 const std::vector<int64_t>& keep)
+{
+    for (Part& p : parts)
+        p.ranks.clear();
+    auto k = keep.begin();
+    for (const auto& [id, where] : byId) {
+        while (k != keep.end() && *k < id)
+            ++k;
+        if (k != keep.end() && *k == id)
+            parts[where.first].ranks.push_back(where.second);
+    }
+    for (Part& p : parts)
+        std::sort(p.ranks.begin(), p.ranks.end());
+}
+
+} // namespace
+
+std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Statement& st, sqlite3* conn,
+                                                           const VRecordOrder& order,
+                                                           const VSegmentStore& store, const Check& check)
+{
+    const VQueryPlan* plan = st.plan.get();
+    const Node* text = nullptr;
+    bool others = false;
+    if (!plan || !fits(*plan, order, text, others))
+        return nullptr;
+    const std::string table = VSqlDialect::quote(plan->tables[size_t(plan->driving)]->Name());
+    std::vector<Segment> segments = store.segments(conn);
+    std::vector<Part> parts;
+    for (Segment& s : segments)
+        parts.push_back(Part{std::move(s), {}});
+
+    if (text->indexed) {
+        std::map<int64_t, size_t> partOf;
+        for (size_t p = 0; p < parts.size(); ++p)
+            partOf[parts[p].seg.id] = p;
+        for (const VWordIndex::Hits& h : text->candidates->segs) {
+            const auto it = partOf.find(h.seg);
+            if (it == partOf.end())
+                return nullptr; // a segment this snapshot does not have
+            parts[it->second].ranks = h.ranks;
+        }
+        if (!text->exact) {
+            // SQLite checks the candidates.
+            std::vector<std::pair<int64_t, std::pair<size_t, uint32_t>>> byId;
+            std::vector<int64_t> ids;
+            for (size_t p = 0; p < parts.size(); ++p) {
+                if (parts[p].ranks.empty())
+                    continue;
+                ids.clear();
+                store.recIds(conn, parts[p].seg.id, parts[p].ranks, ids);
+                for (size_t k = 0; k < ids.size(); ++k)
+                    byId.push_back({ids[k], {p, parts[p].ranks[k]}});
+            }
+            std::sort(byId.begin(), byId.end());
+            ids.clear();
+            for (const auto& b : byId)
+                ids.push_back(b.first);
+            keepChecked(parts, byId, check(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)}, &ids));
+        }
+    } else {
+        // SQLite checks every record; the index then knows each one's segment and rank.
+        const std::vector<int64_t> ids =
+            check(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)}, nullptr);
+        size_t placed = 0;
+        std::vector<Part*> byLo;
+        for (Part& p : parts)
+            byLo.push_back(&p);
+        std::sort(byLo.begin(), byLo.end(), [](const Part* a, const Part* b) { return a->seg.lo < b->seg.lo; });
+        for (Part* p : byLo) {
+            const auto from = std::lower_bound(ids.begin(), ids.end(), p->seg.lo);
+            const auto to = std::upper_bound(from, ids.end(), p->seg.hi);
+            if (from == to)
+                continue;
+            const std::vector<uint32_t> all = store.allIds(conn, p->seg.id);
+            std::vector<uint32_t> rankOf(size_t(p->seg.hi - p->seg.lo + 1), UINT32_MAX);
+            for (size_t r = 0; r < all.size(); ++r)
+                if (all[r] >= p->seg.lo && all[r] <= p->seg.hi)
+                    rankOf[size_t(all[r] - p->seg.lo)] = uint32_t(r);
+            for (auto it = from; it != to; ++it) {
+                const uint32_t r = rankOf[size_t(*it - p->seg.lo)];
+                if (r == UINT32_MAX)
+                    return nullptr;
+                p->ranks.push_back(r);
+            }
+            std::sort(p->ranks.begin(), p->ranks.end());
+            placed += size_t(to - from);
+        }
+        if (placed != ids.size())
+            return nullptr; // records in no segment
+    }
+
+    if (others) {
+        // The other conditions, decided by SQLite once per value of the first field.
+        VSqliteStatement one(conn, plan->selectsSql);
+        const int last = int(st.binds.size()) + 1;
+        // The candidates' list and the RecID are the one record's.
+        const auto bindFor = [&](int64_t id) {
+            for (size_t b = 0; b < st.binds.size(); ++b) {
+                const VSqlDialect::Bind& x = st.binds[b];
+                if (x.candidates)
+                    one.bindText(int(b) + 1, "[" + std::to_string(id) + "]");
+                else if (x.isIdList)
+                    one.bindText(int(b) + 1, VSqlDialect::idList(x.ids));
+                else if (x.isText)
+                    one.bindText(int(b) + 1, x.text);
+                else
+                    one.bindInt(int(b) + 1, x.number);
+            }
+            one.bindInt(last, id);
+        };
+        size_t checks = 0;
+        std::vector<int64_t> rep;
+        for (Part& p : parts) {
+            if (p.ranks.empty())
+                continue;
+            const std::vector<VSegmentStore::Run>& runs = p.seg.runs;
+            std::vector<uint32_t> kept;
+            for (size_t r = 0; r < runs.size(); ++r) {
+                const uint32_t end = r + 1 < runs.size() ? runs[r + 1].start : UINT32_MAX;
+                const auto from = std::lower_bound(p.ranks.begin(), p.ranks.end(), runs[r].start);
+                const auto to = std::lower_bound(from, p.ranks.end(), end);
+                if (from == to)
+                    continue;
+                if (++checks > MaxValueChecks)
+                    return nullptr;
+                rep.clear();
+                store.recIds(conn, p.seg.id, {*from}, rep);
+                bindFor(rep.front());
+                const bool selected = one.step();
+                one.reset();
+                if (selected)
+                    kept.insert(kept.end(), from, to);
+            }
+            p.ranks = std::move(kept);
+        }
+    }
+
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [](const Part& p) { return p.ranks.empty(); }),
+                parts.end());
+    return std::make_shared<OrderedRecords>(std::move(parts), order, store, table);
+}

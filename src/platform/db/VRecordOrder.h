@@ -1,0 +1,49 @@
+#pragma once
+// The order a table's lookups show its records in (VBaseObject::SetLookupOrder): some of its
+// fields, each ascending, then the RecID. A record's key in that order is a byte string that
+// compares with memcmp as the statements' ORDER BY compares the record: a blank value first; a
+// number by its value; a text by its fold (VTextFold.h), then by its plain UTF-8; the RecID last,
+// so that no two records have the same key. The word index keeps each segment's records in this
+// order (VWordIndex.h).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class VBaseObject;
+class VField;
+class VSqliteStatement;
+
+class VRecordOrder {
+public:
+    VRecordOrder() = default;
+    // The fields of `table`'s lookup order; none when it has none.
+    explicit VRecordOrder(const VBaseObject& table);
+
+    bool empty() const { return fields_.empty(); }
+    const std::vector<VField*>& fields() const { return fields_; }
+    // Each field's position among its table's fields.
+    const std::vector<int>& positions() const { return positions_; }
+    // Whether the first field is a number or pointer (its values come in runs in this order).
+    bool numberFirst() const { return numberFirst_; }
+    // The text the file keeps of the order, to see that it has not changed.
+    std::string describe() const;
+
+    // Keys are made value by value, in the order's fields, then the RecID.
+    static void appendNull(std::string& key) { key += '\0'; }
+    static void appendNumber(std::string& key, int64_t value);
+    static void appendText(std::string& key, std::string_view utf8);
+    static void appendRecId(std::string& key, int64_t id);
+    // The order's fields as a list of SQLite columns, and the key of a row that selected them
+    // from column `first` on.
+    std::string columnsSql() const;
+    void appendRow(std::string& key, const VSqliteStatement& row, int first) const;
+    // The number at the start of a key whose first field is a number; false when it is blank.
+    static bool firstNumber(std::string_view key, int64_t& value);
+
+private:
+    std::vector<VField*> fields_;
+    std::vector<int> positions_;
+    bool numberFirst_ = false;
+};
