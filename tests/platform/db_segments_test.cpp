@@ -6,6 +6,7 @@
 // answer is held to a model of what the test put in: the records are kept in the test as they are
 // added, changed and deleted, and the lookups' meaning is worked out from them here.
 #include "db_support.h"
+#include "thread_support.h"
 
 #include "platform/db/VTextFold.h"
 
@@ -233,6 +234,22 @@ public:
     std::map<uint32_t, QString> books;
     // Holds the lookups to the model at this point of the building; `when` names it.
     std::function<void(const char* when)> check;
+    // The same from another thread while this one holds a transaction open: that thread sees
+    // what was committed.
+    void checkFromAnotherThread(const char* when)
+    {
+        std::swap(records, saved_.first);
+        std::swap(books, saved_.second);
+        bool done = false;
+        FnThread reader([&] {
+            check(when);
+            done = true;
+        });
+        reader.Run();
+        EXPECT_TRUE(platform::waitUntil([&] { return done; }, 120000)) << when;
+        std::swap(records, saved_.first);
+        std::swap(books, saved_.second);
+    }
 
 private:
     TestDb& db_;
@@ -355,6 +372,7 @@ const Situation kSituations[] = {
          lib.erase(QStringLiteral("myBook=3 AND searchIn LIKE 'melon' no_case"),
                    [](int64_t, const Record& r) { return r.book == 3 && contains(r.searchIn(), "melon"); });
          lib.check("inside the transaction, which sees its own changes");
+         lib.checkFromAnotherThread("beside the open transaction");
          lib.commit();
          lib.check("added and deleted in one transaction");
          // Records added then rolled back leave nothing, deletions rolled back neither.
