@@ -420,6 +420,22 @@ struct VDataBase::Impl {
 
     // A cursor reads its later pages only while `alive` (the database open).
     std::shared_ptr<int> alive;
+
+    // Forgets the RecIDs of dropped segments, which cursors of this session may still read: at
+    // Open and Close. A failure leaves them for the next time.
+    void dropRetired()
+    {
+        if (sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return;
+        try {
+            for (TableInfo& i : infos)
+                if (i.store)
+                    i.store->dropRetired(writer);
+            exec(writer, "COMMIT");
+        } catch (const VException&) {
+            sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
 };
 
 namespace {
@@ -909,6 +925,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
                                 std::to_string(VTextFold::Version) + "')");
             exec(d->writer, "COMMIT");
         }
+        d->dropRetired();
     } catch (const VException& e) {
         d->stopCheckpoints();
         if (d->writer)
@@ -939,6 +956,7 @@ void VDataBase::Close()
     if (d->txOpen)
         sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
     d->txOpen = false;
+    d->dropRetired();
     d->clearPending();
     if (d->ownsLock())
         d->release();

@@ -283,7 +283,7 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
             for (size_t b = 0; b < st.binds.size(); ++b) {
                 const VSqlDialect::Bind& x = st.binds[b];
                 if (x.candidates)
-                    one.bindText(int(b) + 1, "[" + std::to_string(id) + "]");
+                    one.bindText(int(b) + 1, VSqlDialect::idList({id}));
                 else if (x.isIdList)
                     one.bindText(int(b) + 1, VSqlDialect::idList(x.ids));
                 else if (x.isText)

@@ -84,18 +84,20 @@ int64_t VSegmentStore::add(sqlite3* db, int64_t lo, int64_t hi, const std::vecto
 
 void VSegmentStore::drop(sqlite3* db, int64_t seg) const
 {
-    VSqliteStatement del(db, "DELETE FROM " + ids_ + " WHERE id BETWEEN ?1 AND ?2");
-    del.bindInt(1, seg << ChunkBits);
-    del.bindInt(2, ((seg + 1) << ChunkBits) - 1);
-    del.step();
     VSqliteStatement row(db, "DELETE FROM vx_segments WHERE id = ?1");
     row.bindInt(1, seg);
     row.step();
 }
 
+void VSegmentStore::dropRetired(sqlite3* db) const
+{
+    VSqliteStatement::exec(db, ("DELETE FROM " + ids_ + " WHERE (id >> " + std::to_string(ChunkBits) +
+                                ") NOT IN (SELECT id FROM vx_segments)")
+                                   .c_str());
+}
+
 void VSegmentStore::dropAll(sqlite3* db) const
 {
-    VSqliteStatement::exec(db, ("DELETE FROM " + ids_).c_str());
     VSqliteStatement row(db, "DELETE FROM vx_segments WHERE tbl = ?1");
     row.bindText(1, table_);
     row.step();

@@ -38,13 +38,16 @@ public:
     // A new segment of the records [lo, hi]: `ids` their RecIDs in rank order.
     int64_t add(sqlite3* db, int64_t lo, int64_t hi, const std::vector<uint32_t>& ids,
                 const std::string& minKey, const std::string& maxKey, const std::vector<Run>& runs) const;
+    // Drops segments. Their RecIDs stay readable (recIds) until dropRetired: a cursor taken
+    // before still finds its records.
     void drop(sqlite3* db, int64_t seg) const;
     void dropAll(sqlite3* db) const;
+    void dropRetired(sqlite3* db) const;
     // The table's segments, by their first key.
     std::vector<Segment> segments(sqlite3* db) const;
 
-    // The RecIDs at `ranks` (ascending) of a segment, appended to `out`; 0 where the segment is
-    // gone.
+    // The RecIDs at `ranks` (ascending) of a segment, appended to `out`; 0 where the segment's
+    // RecIDs are gone.
     void recIds(sqlite3* db, int64_t seg, const std::vector<uint32_t>& ranks, std::vector<int64_t>& out) const;
     // Every RecID of a segment in rank order.
     std::vector<uint32_t> allIds(sqlite3* db, int64_t seg) const;
