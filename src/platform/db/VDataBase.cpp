@@ -213,8 +213,8 @@ struct VDataBase::Impl {
             i.n = 0;
             i.nextId = 0;
             i.nextIdDirty = false;
-            i.keys.clear();
-            i.keyEnds.clear();
+            std::string().swap(i.keys);
+            std::vector<uint32_t>().swap(i.keyEnds);
             i.pendingIds.clear();
             for (auto& w : i.words)
                 w.second->clearPending();
@@ -244,10 +244,7 @@ struct VDataBase::Impl {
             const uint32_t b = k ? i.keyEnds[k - 1] : 0;
             return std::string_view(i.keys).substr(b, i.keyEnds[k] - b);
         };
-        std::vector<uint32_t> byRank(n);
-        for (size_t k = 0; k < n; ++k)
-            byRank[k] = uint32_t(k);
-        std::sort(byRank.begin(), byRank.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+        const std::vector<uint32_t> byRank = VRecordOrder::sorted(i.keys, i.keyEnds);
         const auto idOf = [&](size_t k) { return i.pendingIds.empty() ? i.lo + int64_t(k) : i.pendingIds[k]; };
         std::vector<uint32_t> rankOf(size_t(i.hi - i.lo + 1), UINT32_MAX), ids(n);
         std::vector<VSegmentStore::Run> runs;
@@ -264,6 +261,9 @@ struct VDataBase::Impl {
         }
         const int64_t seg = i.store->add(writer, i.lo, i.hi, ids, std::string(key(byRank.front())),
                                          std::string(key(byRank.back())), runs);
+        // The keys' memory goes before the postings are written.
+        std::string().swap(i.keys);
+        std::vector<uint32_t>().swap(i.keyEnds);
         std::vector<std::string> all, words;
         for (auto& w : i.words) {
             words.clear();
@@ -276,8 +276,6 @@ struct VDataBase::Impl {
             all.swap(merged);
         }
         i.words.front().second->addToVocabulary(writer, all);
-        i.keys.clear();
-        i.keyEnds.clear();
         i.pendingIds.clear();
         i.n = 0;
     }
@@ -673,8 +671,12 @@ std::vector<FieldRow> declared(const std::vector<VBaseObject*>& tables)
 std::string indexLayout(const std::vector<VBaseObject*>& tables)
 {
     std::string out = "2";
-    for (VBaseObject* t : tables)
-        out += ";" + t->Name().toStdString() + ":" + VRecordOrder(*t).describe();
+    for (VBaseObject* t : tables) {
+        out += ';';
+        out += t->Name().toStdString();
+        out += ':';
+        out += VRecordOrder(*t).describe();
+    }
     return out;
 }
 

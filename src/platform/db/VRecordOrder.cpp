@@ -6,7 +6,10 @@
 #include "VSqliteStatement.h"
 #include "VTextFold.h"
 
+#include "VParallel.h"
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -94,4 +97,63 @@ void VRecordOrder::appendRow(std::string& key, const VSqliteStatement& row, int 
         else
             appendNumber(key, row.columnInt(c));
     }
+}
+
+std::vector<uint32_t> VRecordOrder::sorted(std::string_view keys, const std::vector<uint32_t>& ends)
+{
+    // Each key's first 16 bytes as two numbers decide most comparisons; the whole key the rest.
+    struct Item {
+        uint64_t a, b;
+        uint32_t at;
+    };
+    const size_t n = ends.size();
+    const auto key = [&](uint32_t k) {
+        const uint32_t from = k ? ends[k - 1] : 0;
+        return keys.substr(from, ends[k] - from);
+    };
+    const auto word = [](std::string_view k, size_t from) {
+        unsigned char b[8] = {};
+        if (from < k.size())
+            std::memcpy(b, k.data() + from, std::min<size_t>(8, k.size() - from));
+        uint64_t v = 0;
+        for (unsigned char c : b)
+            v = (v << 8) | c;
+        return v;
+    };
+    std::vector<Item> items(n);
+    for (size_t k = 0; k < n; ++k) {
+        const std::string_view x = key(uint32_t(k));
+        items[k] = {word(x, 0), word(x, 8), uint32_t(k)};
+    }
+    const auto less = [&](const Item& x, const Item& y) {
+        if (x.a != y.a)
+            return x.a < y.a;
+        if (x.b != y.b)
+            return x.b < y.b;
+        return key(x.at) < key(y.at);
+    };
+    // Sorted in parts side by side, then merged pairwise.
+    const size_t parts = VParallel::parts(n, 1 << 16);
+    std::vector<size_t> bounds;
+    for (size_t p = 0; p <= parts; ++p)
+        bounds.push_back(n * p / parts);
+    VParallel::run(parts, [&](size_t p) { std::sort(items.begin() + long(bounds[p]), items.begin() + long(bounds[p + 1]), less); });
+    while (bounds.size() > 2) {
+        std::vector<size_t> next;
+        const size_t merges = (bounds.size() - 1) / 2;
+        VParallel::run(merges, [&](size_t m) {
+            std::inplace_merge(items.begin() + long(bounds[2 * m]), items.begin() + long(bounds[2 * m + 1]),
+                               items.begin() + long(bounds[2 * m + 2]), less);
+        });
+        for (size_t m = 0; m < merges; ++m)
+            next.push_back(bounds[2 * m]);
+        if ((bounds.size() - 1) % 2)
+            next.push_back(bounds[bounds.size() - 2]);
+        next.push_back(bounds.back());
+        bounds.swap(next);
+    }
+    std::vector<uint32_t> out(n);
+    for (size_t k = 0; k < n; ++k)
+        out[k] = items[k].at;
+    return out;
 }

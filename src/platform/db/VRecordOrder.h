@@ -39,6 +39,8 @@ public:
     // from column `first` on.
     std::string columnsSql() const;
     void appendRow(std::string& key, const VSqliteStatement& row, int first) const;
+    // The places of keys laid one after another (key k ends at ends[k]) in key order.
+    static std::vector<uint32_t> sorted(std::string_view keys, const std::vector<uint32_t>& ends);
     // The number at the start of a key whose first field is a number; false when it is blank.
     static bool firstNumber(std::string_view key, int64_t& value);
 

@@ -1,5 +1,6 @@
 #include "VWordIndex.h"
 
+#include "VParallel.h"
 #include "VSegmentStore.h"
 #include "VSqliteStatement.h"
 #include "VTextFold.h"
@@ -277,56 +278,53 @@ VWordIndex::~VWordIndex()
 void VWordIndex::clearPending()
 {
     drain();
-    entries_.clear();
-    slots_.clear();
+    std::vector<Entry>().swap(entries_);
+    std::vector<Slot>().swap(slots_);
 }
 
 void VWordIndex::writePending(sqlite3* db, int64_t segment, int64_t lo,
                               const std::vector<uint32_t>& rankOf, std::vector<std::string>& words)
 {
     drain();
+    // The lists were collected by RecID: each is written again by rank, side by side.
+    const size_t parts = VParallel::parts(entries_.size(), 4096);
+    VParallel::run(parts, [&](size_t p) {
+        std::vector<int64_t> ids;
+        std::vector<uint32_t> ranks;
+        for (size_t k = entries_.size() * p / parts; k < entries_.size() * (p + 1) / parts; ++k) {
+            Entry& e = entries_[k];
+            ids.clear();
+            decodeInto(e.bytes, ids);
+            ranks.clear();
+            for (int64_t id : ids)
+                ranks.push_back(rankOf[size_t(id - lo)]);
+            std::sort(ranks.begin(), ranks.end());
+            e.bytes.clear();
+            uint32_t last = 0;
+            for (uint32_t r : ranks) {
+                putVarint(e.bytes, r - last);
+                last = r;
+            }
+        }
+    });
     std::vector<const Entry*> sorted;
     sorted.reserve(entries_.size());
     for (const Entry& e : entries_)
         sorted.push_back(&e);
     std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) { return a->word < b->word; });
-    // The lists were collected by RecID: they are written by rank, a few rows at a time.
-    std::vector<int64_t> ids;
-    std::vector<uint32_t> ranks;
-    const auto byRank = [&](const Entry& e, std::string& out) {
-        ids.clear();
-        decodeInto(e.bytes, ids);
-        ranks.clear();
-        for (int64_t id : ids)
-            ranks.push_back(rankOf[size_t(id - lo)]);
-        std::sort(ranks.begin(), ranks.end());
-        out.clear();
-        uint32_t last = 0;
-        for (uint32_t r : ranks) {
-            putVarint(out, r - last);
-            last = r;
-        }
-    };
-    std::vector<std::string> lists(64);
-    size_t listed = 0; // the rows whose lists are in `lists`
     // OR FAIL: a failing row leaves the rows before it, as single inserts would, so the statement
     // needs no journal of its own.
     insertRows(db, "INSERT OR FAIL INTO " + post_ + "(word, seg, ids)", "(?1, ?2, ?3)", 3, sorted.size(),
                [&](VSqliteStatement& s, int p, size_t r) {
-                   if (r % lists.size() == 0) {
-                       listed = r;
-                       for (size_t k = 0; k < lists.size() && r + k < sorted.size(); ++k)
-                           byRank(*sorted[r + k], lists[k]);
-                   }
                    s.bindStaticText(p, sorted[r]->word);
                    s.bindInt(p + 1, segment);
-                   s.bindStaticBlob(p + 2, lists[r - listed]);
+                   s.bindStaticBlob(p + 2, sorted[r]->bytes);
                });
     words.reserve(words.size() + sorted.size());
     for (const Entry* e : sorted)
         words.push_back(e->word);
-    entries_.clear();
-    slots_.clear();
+    std::vector<Entry>().swap(entries_);
+    std::vector<Slot>().swap(slots_);
 }
 
 void VWordIndex::addToVocabulary(sqlite3* db, const std::vector<std::string>& words) const
