@@ -1,6 +1,7 @@
 #include "VDataBase.h"
 
 #include "VBaseObject.h"
+#include "VCheckpointer.h"
 #include "VCursor.h"
 #include "VException.h"
 #include "VField.h"
@@ -94,79 +95,7 @@ struct VDataBase::Impl {
     Thread* lockOwner = nullptr;
     bool txOpen = false; // an explicit transaction (of the lock's owner)
 
-    // Checkpoints (copying committed pages from the WAL into the file) run on a thread of their
-    // own with a connection of their own: after a big transaction nobody waits for the copy.
-    std::thread checkpointer;
-    std::mutex cpMutex;
-    std::condition_variable cpWake;
-    bool cpRequested = false, cpStop = false;
-    QByteArray cpPath;
-
-    void requestCheckpoint()
-    {
-        {
-            std::lock_guard lock(cpMutex);
-            cpRequested = true;
-        }
-        if (!checkpointer.joinable())
-            checkpointer = std::thread([this] { runCheckpoints(); });
-        cpWake.notify_one();
-    }
-    void runCheckpoints()
-    {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(cpPath.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
-            sqlite3_close_v2(db);
-            return;
-        }
-        // A connection knows the file is in WAL mode only once it has read it: until then a
-        // checkpoint does nothing.
-        sqlite3_exec(db, "PRAGMA journal_mode", nullptr, nullptr, nullptr);
-        std::unique_lock lock(cpMutex);
-        for (;;) {
-            cpWake.wait(lock, [this] { return cpRequested || cpStop; });
-            if (cpStop)
-                break;
-            cpRequested = false;
-            lock.unlock();
-            int log = 0, copied = 0;
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
-            lock.lock();
-            // With all of the WAL copied, it is emptied as soon as no read or write is under way
-            // (tried every 100 ms for a while): until then every read of a page it holds goes to
-            // the WAL file instead of the database file.
-            for (int tries = 0; log > 0 && copied == log && tries < 50 && !cpStop && !cpRequested; ++tries) {
-                lock.unlock();
-                const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-                lock.lock();
-                if (rc != SQLITE_BUSY)
-                    break;
-                cpWake.wait_for(lock, std::chrono::milliseconds(100), [this] { return cpRequested || cpStop; });
-            }
-        }
-        lock.unlock();
-        sqlite3_close_v2(db);
-    }
-    void stopCheckpoints()
-    {
-        if (!checkpointer.joinable())
-            return;
-        {
-            std::lock_guard lock(cpMutex);
-            cpStop = true;
-        }
-        cpWake.notify_one();
-        checkpointer.join();
-        cpStop = cpRequested = false;
-    }
-    // After each commit of the writing connection: a WAL of 1000 pages or more is copied.
-    static int walHook(void* self, sqlite3*, const char*, int pages)
-    {
-        if (pages >= 1000)
-            static_cast<Impl*>(self)->requestCheckpoint();
-        return SQLITE_OK;
-    }
+    VCheckpointer checkpointer;
 
     bool ownsLock() const { return lockHeld && lockOwner == Thread::current(); }
     void acquire()
@@ -440,7 +369,7 @@ struct VDataBase::Impl {
     {
         waitForBuilder();
         building = true;
-        builder = std::thread([this, needs, path = cpPath] {
+        builder = std::thread([this, needs, path = checkpointer.path()] {
             sqlite3* db = nullptr;
             if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                 nullptr) == SQLITE_OK) {
@@ -935,9 +864,9 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
             sqlite3_file_control(d->writer, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
         d->reader = openConnection(path, false);
         configure(d->reader, cache);
-        d->cpPath = QFile::encodeName(path);
+        d->checkpointer.setPath(QFile::encodeName(path));
         d->alive = std::make_shared<int>(0);
-        sqlite3_wal_hook(d->writer, &Impl::walHook, d.get());
+        sqlite3_wal_hook(d->writer, &VCheckpointer::walHook, &d->checkpointer);
 
         for (VBaseObject* t : tables_) {
             Impl::TableInfo i;
@@ -968,7 +897,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
             exec(d->writer, "COMMIT");
         }
     } catch (const VException& e) {
-        d->stopCheckpoints();
+        d->checkpointer.stop();
         if (d->writer)
             sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
         d->infos.clear();
@@ -991,7 +920,7 @@ void VDataBase::Close()
 {
     if (!d->writer)
         return;
-    d->stopCheckpoints();
+    d->checkpointer.stop();
     d->dropCaches();
     fromMemory_ = 0;
     d->alive.reset();
@@ -1361,7 +1290,7 @@ void VDataBase::Flush()
     if (d->ownsLock() && d->txOpen)
         d->flushPending();
     else if (!d->lockHeld)
-        d->requestCheckpoint();
+        d->checkpointer.request();
 }
 
 void VDataBase::BeginTransaction()
