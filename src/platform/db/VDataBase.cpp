@@ -13,6 +13,7 @@
 #include "VTableCache.h"
 #include "VTextFold.h"
 #include "VWordIndex.h"
+#include "VWriteLock.h"
 #include "platform/Seams.h"
 #include "platform/Thread.h"
 
@@ -90,26 +91,10 @@ struct VDataBase::Impl {
     sqlite3* reader = nullptr;
     std::vector<TableInfo> infos;
 
-    CriticalSection writeLock;
-    bool lockHeld = false;
-    Thread* lockOwner = nullptr;
+    VWriteLock writeLock;
     bool txOpen = false; // an explicit transaction (of the lock's owner)
 
     VCheckpointer checkpointer;
-
-    bool ownsLock() const { return lockHeld && lockOwner == Thread::current(); }
-    void acquire()
-    {
-        writeLock.Enter();
-        lockHeld = true;
-        lockOwner = Thread::current();
-    }
-    void release()
-    {
-        lockHeld = false;
-        lockOwner = nullptr;
-        writeLock.Leave();
-    }
 
     TableInfo& info(const VBaseObject* t)
     {
@@ -456,8 +441,8 @@ class WriteScope {
 public:
     WriteScope(VDataBase::Impl& d, bool savepoint) : d_(d)
     {
-        if (!d_.ownsLock()) {
-            d_.acquire();
+        if (!d_.writeLock.heldByCaller()) {
+            d_.writeLock.acquire();
             acquired_ = true;
         }
         try {
@@ -471,7 +456,7 @@ public:
             }
         } catch (...) {
             if (acquired_)
-                d_.release();
+                d_.writeLock.release();
             throw;
         }
     }
@@ -497,7 +482,7 @@ public:
             }
         }
         if (acquired_)
-            d_.release();
+            d_.writeLock.release();
     }
 
 private:
@@ -512,7 +497,7 @@ class ReadScope {
 public:
     ReadScope(VDataBase::Impl& d, bool needIndexes)
     {
-        if (d.ownsLock()) {
+        if (d.writeLock.heldByCaller()) {
             if (needIndexes)
                 d.flushPending();
             conn = d.writer;
@@ -928,8 +913,8 @@ void VDataBase::Close()
         sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
     d->txOpen = false;
     d->clearPending();
-    if (d->ownsLock())
-        d->release();
+    if (d->writeLock.heldByCaller())
+        d->writeLock.release();
     d->infos.clear();
     sqlite3_close_v2(d->reader);
     sqlite3_close_v2(d->writer);
@@ -1287,26 +1272,26 @@ int64_t VDataBase::recordCount(VBaseObject* t)
 void VDataBase::Flush()
 {
     checkOpen(*this);
-    if (d->ownsLock() && d->txOpen)
+    if (d->writeLock.heldByCaller() && d->txOpen)
         d->flushPending();
-    else if (!d->lockHeld)
+    else if (!d->writeLock.held())
         d->checkpointer.request();
 }
 
 void VDataBase::BeginTransaction()
 {
     checkOpen(*this);
-    if (d->ownsLock())
+    if (d->writeLock.heldByCaller())
         throw VException(QStringLiteral("A transaction is open already"), VErr::Transaction);
-    d->acquire();
+    d->writeLock.acquire();
     if (!IsOpen()) { // closed while waiting
-        d->release();
+        d->writeLock.release();
         checkOpen(*this);
     }
     try {
         exec(d->writer, "BEGIN IMMEDIATE");
     } catch (...) {
-        d->release();
+        d->writeLock.release();
         throw;
     }
     d->txOpen = true;
@@ -1314,9 +1299,9 @@ void VDataBase::BeginTransaction()
 
 void VDataBase::Commit()
 {
-    if (!d->ownsLock() || !d->txOpen) {
-        if (d->ownsLock())
-            d->release();
+    if (!d->writeLock.heldByCaller() || !d->txOpen) {
+        if (d->writeLock.heldByCaller())
+            d->writeLock.release();
         checkOpen(*this);
         throw VException(QStringLiteral("Commit without an open transaction"), VErr::Transaction);
     }
@@ -1327,23 +1312,23 @@ void VDataBase::Commit()
         sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
         d->clearPending();
         d->txOpen = false;
-        d->release();
+        d->writeLock.release();
         throw;
     }
     d->txOpen = false;
-    d->release();
+    d->writeLock.release();
 }
 
 void VDataBase::Rollback()
 {
-    if (!d->ownsLock())
+    if (!d->writeLock.heldByCaller())
         return;
     if (d->txOpen && d->writer) {
         sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
         d->clearPending();
     }
     d->txOpen = false;
-    d->release();
+    d->writeLock.release();
 }
 
-bool VDataBase::InTransaction() const { return d->ownsLock() && d->txOpen; }
+bool VDataBase::InTransaction() const { return d->writeLock.heldByCaller() && d->txOpen; }
