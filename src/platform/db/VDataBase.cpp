@@ -1,6 +1,7 @@
 #include "VDataBase.h"
 
 #include "VBaseObject.h"
+#include "VCheckpointer.h"
 #include "VCursor.h"
 #include "VException.h"
 #include "VField.h"
@@ -14,6 +15,7 @@
 #include "VSqliteStatement.h"
 #include "VTextFold.h"
 #include "VWordIndex.h"
+#include "VWriteLock.h"
 #include "platform/Seams.h"
 #include "platform/Thread.h"
 
@@ -96,98 +98,10 @@ struct VDataBase::Impl {
     sqlite3* reader = nullptr;
     std::vector<TableInfo> infos;
 
-    CriticalSection writeLock;
-    bool lockHeld = false;
-    Thread* lockOwner = nullptr;
+    VWriteLock writeLock;
     bool txOpen = false; // an explicit transaction (of the lock's owner)
 
-    // Checkpoints (copying committed pages from the WAL into the file) run on a thread of their
-    // own with a connection of their own: after a big transaction nobody waits for the copy.
-    std::thread checkpointer;
-    std::mutex cpMutex;
-    std::condition_variable cpWake;
-    bool cpRequested = false, cpStop = false;
-    QByteArray cpPath;
-
-    void requestCheckpoint()
-    {
-        {
-            std::lock_guard lock(cpMutex);
-            cpRequested = true;
-        }
-        if (!checkpointer.joinable())
-            checkpointer = std::thread([this] { runCheckpoints(); });
-        cpWake.notify_one();
-    }
-    void runCheckpoints()
-    {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(cpPath.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
-            sqlite3_close_v2(db);
-            return;
-        }
-        // A connection knows the file is in WAL mode only once it has read it: until then a
-        // checkpoint does nothing.
-        sqlite3_exec(db, "PRAGMA journal_mode", nullptr, nullptr, nullptr);
-        std::unique_lock lock(cpMutex);
-        for (;;) {
-            cpWake.wait(lock, [this] { return cpRequested || cpStop; });
-            if (cpStop)
-                break;
-            cpRequested = false;
-            lock.unlock();
-            int log = 0, copied = 0;
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
-            lock.lock();
-            // With all of the WAL copied, it is emptied as soon as no read or write is under way
-            // (tried every 100 ms for a while): until then every read of a page it holds goes to
-            // the WAL file instead of the database file.
-            for (int tries = 0; log > 0 && copied == log && tries < 50 && !cpStop && !cpRequested; ++tries) {
-                lock.unlock();
-                const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-                lock.lock();
-                if (rc != SQLITE_BUSY)
-                    break;
-                cpWake.wait_for(lock, std::chrono::milliseconds(100), [this] { return cpRequested || cpStop; });
-            }
-        }
-        lock.unlock();
-        sqlite3_close_v2(db);
-    }
-    void stopCheckpoints()
-    {
-        if (!checkpointer.joinable())
-            return;
-        {
-            std::lock_guard lock(cpMutex);
-            cpStop = true;
-        }
-        cpWake.notify_one();
-        checkpointer.join();
-        cpStop = cpRequested = false;
-    }
-    // After each commit of the writing connection: a WAL of 1000 pages or more is copied.
-    static int walHook(void* self, sqlite3*, const char*, int pages)
-    {
-        if (pages >= 1000)
-            static_cast<Impl*>(self)->requestCheckpoint();
-        return SQLITE_OK;
-    }
-
-    bool ownsLock() const { return lockHeld && lockOwner == Thread::current(); }
-    void acquire()
-    {
-        writeLock.Enter();
-        lockHeld = true;
-        lockOwner = Thread::current();
-    }
-    void release()
-    {
-        lockHeld = false;
-        lockOwner = nullptr;
-        writeLock.Leave();
-    }
+    VCheckpointer checkpointer;
 
     TableInfo& info(const VBaseObject* t)
     {
@@ -445,8 +359,8 @@ class WriteScope {
 public:
     WriteScope(VDataBase::Impl& d, bool savepoint) : d_(d)
     {
-        if (!d_.ownsLock()) {
-            d_.acquire();
+        if (!d_.writeLock.heldByCaller()) {
+            d_.writeLock.acquire();
             acquired_ = true;
         }
         try {
@@ -460,7 +374,7 @@ public:
             }
         } catch (...) {
             if (acquired_)
-                d_.release();
+                d_.writeLock.release();
             throw;
         }
     }
@@ -486,7 +400,7 @@ public:
             }
         }
         if (acquired_)
-            d_.release();
+            d_.writeLock.release();
     }
 
 private:
@@ -501,7 +415,7 @@ class ReadScope {
 public:
     ReadScope(VDataBase::Impl& d, bool needIndexes)
     {
-        if (d.ownsLock()) {
+        if (d.writeLock.heldByCaller()) {
             if (needIndexes)
                 d.flushPending();
             conn = d.writer;
@@ -891,9 +805,9 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
             sqlite3_file_control(d->writer, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
         d->reader = openConnection(path, false);
         configure(d->reader, cache);
-        d->cpPath = QFile::encodeName(path);
+        d->checkpointer.setPath(QFile::encodeName(path));
         d->alive = std::make_shared<int>(0);
-        sqlite3_wal_hook(d->writer, &Impl::walHook, d.get());
+        sqlite3_wal_hook(d->writer, &VCheckpointer::walHook, &d->checkpointer);
 
         for (VBaseObject* t : tables_) {
             Impl::TableInfo i;
@@ -929,7 +843,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         }
         d->dropRetired();
     } catch (const VException& e) {
-        d->stopCheckpoints();
+        d->checkpointer.stop();
         if (d->writer)
             sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
         d->infos.clear();
@@ -952,7 +866,7 @@ void VDataBase::Close()
 {
     if (!d->writer)
         return;
-    d->stopCheckpoints();
+    d->checkpointer.stop();
     byIndex_ = 0;
     d->alive.reset();
     if (d->txOpen)
@@ -960,8 +874,8 @@ void VDataBase::Close()
     d->txOpen = false;
     d->dropRetired();
     d->clearPending();
-    if (d->ownsLock())
-        d->release();
+    if (d->writeLock.heldByCaller())
+        d->writeLock.release();
     d->infos.clear();
     sqlite3_close_v2(d->reader);
     sqlite3_close_v2(d->writer);
@@ -1284,26 +1198,26 @@ int64_t VDataBase::recordCount(VBaseObject* t)
 void VDataBase::Flush()
 {
     checkOpen(*this);
-    if (d->ownsLock() && d->txOpen)
+    if (d->writeLock.heldByCaller() && d->txOpen)
         d->flushPending();
-    else if (!d->lockHeld)
-        d->requestCheckpoint();
+    else if (!d->writeLock.held())
+        d->checkpointer.request();
 }
 
 void VDataBase::BeginTransaction()
 {
     checkOpen(*this);
-    if (d->ownsLock())
+    if (d->writeLock.heldByCaller())
         throw VException(QStringLiteral("A transaction is open already"), VErr::Transaction);
-    d->acquire();
+    d->writeLock.acquire();
     if (!IsOpen()) { // closed while waiting
-        d->release();
+        d->writeLock.release();
         checkOpen(*this);
     }
     try {
         exec(d->writer, "BEGIN IMMEDIATE");
     } catch (...) {
-        d->release();
+        d->writeLock.release();
         throw;
     }
     d->txOpen = true;
@@ -1311,9 +1225,9 @@ void VDataBase::BeginTransaction()
 
 void VDataBase::Commit()
 {
-    if (!d->ownsLock() || !d->txOpen) {
-        if (d->ownsLock())
-            d->release();
+    if (!d->writeLock.heldByCaller() || !d->txOpen) {
+        if (d->writeLock.heldByCaller())
+            d->writeLock.release();
         checkOpen(*this);
         throw VException(QStringLiteral("Commit without an open transaction"), VErr::Transaction);
     }
@@ -1324,23 +1238,23 @@ void VDataBase::Commit()
         sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
         d->clearPending();
         d->txOpen = false;
-        d->release();
+        d->writeLock.release();
         throw;
     }
     d->txOpen = false;
-    d->release();
+    d->writeLock.release();
 }
 
 void VDataBase::Rollback()
 {
-    if (!d->ownsLock())
+    if (!d->writeLock.heldByCaller())
         return;
     if (d->txOpen && d->writer) {
         sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
         d->clearPending();
     }
     d->txOpen = false;
-    d->release();
+    d->writeLock.release();
 }
 
-bool VDataBase::InTransaction() const { return d->ownsLock() && d->txOpen; }
+bool VDataBase::InTransaction() const { return d->writeLock.heldByCaller() && d->txOpen; }
