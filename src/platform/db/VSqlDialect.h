@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ public:
         std::vector<int64_t> ids;
     };
     // The JSON array of a list of RecIDs.
-    static std::string idList(const std::vector<int64_t>& ids);
+    static std::string idList(std::span<const int64_t> ids);
     enum class Kind { Select, Delete, Update };
     struct Statement {
         Kind kind = Kind::Select;
