@@ -172,7 +172,9 @@ std::vector<int64_t> VScanPool::filter(const std::string& from, const std::strin
                   " IN (SELECT value FROM json_each(" + first + "))" + tail;
         count = ids->size();
     } else {
-        VSqliteStatement range(connection(0), "SELECT min(" + recId + "), max(" + recId + ") FROM " + from);
+        // Apart, each is one step down the RecID's b-tree; together they would read the table.
+        VSqliteStatement range(connection(0), "SELECT (SELECT min(" + recId + ") FROM " + from + "), (SELECT max(" +
+                                                  recId + ") FROM " + from + ")");
         if (!range.step() || range.columnIsNull(0))
             return {};
         job.lo = range.columnInt(0);
