@@ -151,6 +151,9 @@ TEST_F(ScanPool, FailureFailsTheCallAndThePoolGoesOn)
         {"unknown column", "d.\"nosuch\" = 1", {}},
         {"syntax", "d.\"original\" = = 1", {}},
         {"invalid regular expression", "vx_regexp(d.\"searchIn\", ?1, 1)", {text("(unclosed")}},
+        // Only the part that holds this record fails; the others find records.
+        {"one record fails",
+         "CASE WHEN d.\"RecID\" = 5500 THEN vx_regexp(d.\"searchIn\", ?1, 1) ELSE 1 END", {text("(unclosed")}},
     };
     VScanPool pool(file(), 1 << 20);
     const std::vector<Bind> good = {text("perro")};

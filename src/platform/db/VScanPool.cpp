@@ -22,7 +22,8 @@ struct VScanPool::Job {
     std::string sql;
     const std::vector<VSqlDialect::Bind>* binds = nullptr;
     const std::vector<int64_t>* ids = nullptr; // slices of these, or else RecID ranges
-    int64_t lo = 0, span = 0;                  // the ranges' whole: lo ... lo + span - 1
+    int64_t lo = 0;                            // the ranges' whole: lo ... lo + span - 1
+    uint64_t span = 0;
     size_t parts = 1;
     std::vector<std::vector<int64_t>> found; // per part
     std::exception_ptr error;                // the first failure (under mutex_)
@@ -110,10 +111,12 @@ void VScanPool::runPart(size_t slot)
                                                  n * (k + 1) / parts - n * k / parts);
             s.bindText(i + 1, VSqlDialect::idList(slice));
         } else {
-            // span and parts are small enough (RecIDs are 32 bits, parts a few) not to overflow.
-            const int64_t p = int64_t(parts), a = job.lo + job.span * int64_t(k) / p;
-            s.bindInt(i + 1, a);
-            s.bindInt(i + 2, job.lo + job.span * int64_t(k + 1) / p - 1);
+            // Part k starts span * k / parts after lo, reckoned so as not to overflow.
+            const auto start = [&](uint64_t k) {
+                return int64_t(uint64_t(job.lo) + job.span / parts * k + job.span % parts * k / parts);
+            };
+            s.bindInt(i + 1, start(k));
+            s.bindInt(i + 2, start(k + 1) - 1);
         }
         while (s.step())
             found.push_back(s.columnInt(0));
@@ -135,7 +138,8 @@ void VScanPool::work(size_t slot, uint64_t seen)
         if (quit_)
             return;
         seen = generation_;
-        if (slot >= job_->parts)
+        // Not a part of this call, or woken only after it ended (job_ gone).
+        if (!job_ || slot >= job_->parts)
             continue;
         l.unlock();
         runPart(slot);
@@ -178,7 +182,7 @@ std::vector<int64_t> VScanPool::filter(const std::string& from, const std::strin
         if (!range.step() || range.columnIsNull(0))
             return {};
         job.lo = range.columnInt(0);
-        job.span = range.columnInt(1) - job.lo + 1;
+        job.span = uint64_t(range.columnInt(1)) - uint64_t(job.lo) + 1;
         job.sql = "SELECT " + recId + " FROM " + from + " WHERE " + recId + " BETWEEN " + first +
                   " AND ?" + std::to_string(binds.size() + 2) + tail;
         count = size_t(job.span);
