@@ -176,13 +176,15 @@ std::vector<int64_t> VScanPool::filter(const std::string& from, const std::strin
                   " IN (SELECT value FROM json_each(" + first + "))" + tail;
         count = ids->size();
     } else {
-        // Apart, each is one step down the RecID's b-tree; together they would read the table.
-        VSqliteStatement range(connection(0), "SELECT (SELECT min(" + recId + ") FROM " + from + "), (SELECT max(" +
-                                                  recId + ") FROM " + from + ")");
-        if (!range.step() || range.columnIsNull(0))
-            return {};
-        job.lo = range.columnInt(0);
-        job.span = uint64_t(range.columnInt(1)) - uint64_t(job.lo) + 1;
+        {
+            // Apart, each is one step down the RecID's b-tree; together they would read the table.
+            VSqliteStatement range(connection(0), "SELECT (SELECT min(" + recId + ") FROM " + from +
+                                                      "), (SELECT max(" + recId + ") FROM " + from + ")");
+            if (!range.step() || range.columnIsNull(0))
+                return {};
+            job.lo = range.columnInt(0);
+            job.span = uint64_t(range.columnInt(1)) - uint64_t(job.lo) + 1;
+        } // its read transaction ends here
         job.sql = "SELECT " + recId + " FROM " + from + " WHERE " + recId + " BETWEEN " + first +
                   " AND ?" + std::to_string(binds.size() + 2) + tail;
         count = size_t(job.span);
@@ -192,9 +194,10 @@ std::vector<int64_t> VScanPool::filter(const std::string& from, const std::strin
     const bool spread = job.parts > 1;
     {
         std::lock_guard l(mutex_);
+        if (spread)
+            startWorkers(); // first: nothing of the call is set if a thread cannot be made
         job_ = &job;
         if (spread) {
-            startWorkers();
             pending_ = job.parts - 1;
             ++generation_;
         }

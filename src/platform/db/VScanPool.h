@@ -34,13 +34,14 @@ public:
     VScanPool& operator=(const VScanPool&) = delete;
 
     // The RecIDs, ascending, of the records of the table for which `condition` holds.
-    //   from:      the FROM text, e.g.  "Dictionary" AS d   (already quoted SQLite text)
+    //   from:      the FROM text of one table, e.g.  "Dictionary" AS d   (already quoted)
     //   recId:     the RecID column as the condition names it, e.g.  d."RecID"
     //   condition: SQLite text whose parameters are ?1 ... ?N, N = binds.size()
     //   binds:     their values (text or number)
     //   ids:       when given, only these records (ascending); else every record of the table
     // Throws VException (SQLite's result code, e.g. SQLITE_INTERRUPT after interrupt()) when
-    // SQLite fails; a failure on any thread fails the whole call, after every thread has stopped.
+    // SQLite fails; a failure on any thread fails the whole call, after every thread has stopped
+    // (the first failure is thrown; the other parts are stopped early).
     // Calls from several threads at once run one after the other.
     std::vector<int64_t> filter(const std::string& from, const std::string& recId,
                                 const std::string& condition,
