@@ -7,6 +7,7 @@
 #include "platform/db/VDataBase.h"
 #include "platform/db/VDateTime.h"
 #include "platform/db/VObjectPtr.h"
+#include "platform/db/VScanPool.h"
 #include "platform/db/VVarChar.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -215,5 +217,49 @@ BENCHMARK(BM_BeginWith3)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Equal)->Iterations(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Contain)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Contain4)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// A "contain" pattern with no usable literal checks every record: the pool's threads share the
+// table (the argument: how many threads).
+void BM_ScanRegexp(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    VScanPool pool(f.db.Path().toUtf8(), 3145728, int(state.range(0)));
+    VSqlDialect::Bind pattern;
+    pattern.isText = true;
+    pattern.text = "[aeiou]{3}";
+    size_t found = 0;
+    for (auto _ : state)
+        found = pool.filter("\"Dictionary\" AS d", "d.\"RecID\"", "vx_regexp(d.\"searchIn\", ?1, 1)", {pattern})
+                    .size();
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_ScanRegexp)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// What handing a call to the pool's waiting threads costs, beside starting and joining seven
+// threads for each call: a list just big enough to be cut in parts, a condition that costs
+// nothing, on one thread and on eight.
+void BM_ScanSmallList(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    VScanPool pool(f.db.Path().toUtf8(), 3145728, int(state.range(0)));
+    std::vector<int64_t> ids;
+    for (int64_t id = 1; id <= 4096; ++id)
+        ids.push_back(id * 37);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pool.filter("\"Dictionary\" AS d", "d.\"RecID\"", "1", {}, &ids));
+}
+BENCHMARK(BM_ScanSmallList)->Arg(1)->Arg(8)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+void BM_SpawnSevenThreads(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::vector<std::thread> ts;
+        for (int i = 0; i < 7; ++i)
+            ts.emplace_back([] {});
+        for (std::thread& t : ts)
+            t.join();
+    }
+}
+BENCHMARK(BM_SpawnSevenThreads)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace

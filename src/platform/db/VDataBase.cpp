@@ -11,7 +11,6 @@
 #include "VRecordOrder.h"
 #include "VSegmentStore.h"
 #include "VSqlDialect.h"
-#include "VSqlFunctions.h"
 #include "VSqliteStatement.h"
 #include "VTextFold.h"
 #include "VWordIndex.h"
@@ -594,35 +593,10 @@ std::string indexLayout(const std::vector<VBaseObject*>& tables)
     return out;
 }
 
-void configure(sqlite3* db, int64_t cacheBytes)
-{
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_extended_result_codes(db, 0);
-    VSqlFunctions::install(db);
-    // Reads go through SQLite's page cache, not a memory map: a mapped file counts in the
-    // process's memory as far as it was read (each connection's map apart), a cache does not grow.
-    exec(db, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY;"
-             " PRAGMA wal_autocheckpoint = 0;"
-             " PRAGMA journal_size_limit = 67108864");
-    if (cacheBytes > 0)
-        exec(db, "PRAGMA cache_size = -" + std::to_string(std::max<int64_t>(cacheBytes / 1024, 64)));
-}
-
 sqlite3* openConnection(const QString& path, bool create)
 {
-    sqlite3* db = nullptr;
-    // Each connection is used by one thread only: no mutex of its own.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        try {
-            VSqliteStatement::fail(db, rc);
-        } catch (...) {
-            sqlite3_close_v2(db);
-            throw;
-        }
-    }
-    return db;
+    return VSqliteStatement::openConnection(QFile::encodeName(path),
+                                            SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
 }
 
 } // namespace
@@ -662,7 +636,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
     bool rebuild = false;
     try {
         d->writer = openConnection(path, create);
-        configure(d->writer, cache);
+        VSqliteStatement::configure(d->writer, cache);
         if (create) {
             // The segment size is the page size (SQLite takes powers of two up to 64 KiB): large
             // pages make bulk inserts cheap.
@@ -804,7 +778,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         if (chunk > 0)
             sqlite3_file_control(d->writer, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
         d->reader = openConnection(path, false);
-        configure(d->reader, cache);
+        VSqliteStatement::configure(d->reader, cache);
         d->checkpointer.setPath(QFile::encodeName(path));
         d->alive = std::make_shared<int>(0);
         sqlite3_wal_hook(d->writer, &VCheckpointer::walHook, &d->checkpointer);

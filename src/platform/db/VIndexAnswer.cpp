@@ -280,10 +280,11 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
         const int last = int(st.binds.size()) + 1;
         // The candidates' list and the RecID are the one record's.
         const auto bindFor = [&](int64_t id) {
+            const int64_t just[] = {id};
             for (size_t b = 0; b < st.binds.size(); ++b) {
                 const VSqlDialect::Bind& x = st.binds[b];
                 if (x.candidates)
-                    one.bindText(int(b) + 1, VSqlDialect::idList({id}));
+                    one.bindText(int(b) + 1, VSqlDialect::idList(just));
                 else if (x.isIdList)
                     one.bindText(int(b) + 1, VSqlDialect::idList(x.ids));
                 else if (x.isText)

@@ -1057,7 +1057,7 @@ VSqlDialect::Statement VSqlDialect::translate(const QString& text, const VDataBa
     return p.run();
 }
 
-std::string VSqlDialect::idList(const std::vector<int64_t>& ids)
+std::string VSqlDialect::idList(std::span<const int64_t> ids)
 {
     std::string list = "[";
     list.reserve(ids.size() * 8 + 2);

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
         std::shared_ptr<const VWordIndex::Candidates> candidates;
     };
     // The JSON array of a list of RecIDs.
-    static std::string idList(const std::vector<int64_t>& ids);
+    static std::string idList(std::span<const int64_t> ids);
     enum class Kind { Select, Delete, Update };
     struct Statement {
         Kind kind = Kind::Select;

@@ -1,8 +1,11 @@
 #include "VSqliteStatement.h"
 
 #include "VException.h"
+#include "VSqlFunctions.h"
 
+#include <algorithm>
 #include <sqlite3.h>
+#include <string>
 #include <utility>
 
 void VSqliteStatement::fail(sqlite3* db, int rc)
@@ -95,4 +98,33 @@ void VSqliteStatement::exec(sqlite3* db, const char* sql)
     sqlite3_free(err);
     if (rc != SQLITE_OK)
         fail(db, rc);
+}
+
+sqlite3* VSqliteStatement::openConnection(const QByteArray& file, int flags)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        try {
+            fail(db, rc);
+        } catch (...) {
+            sqlite3_close_v2(db);
+            throw;
+        }
+    }
+    return db;
+}
+
+void VSqliteStatement::configure(sqlite3* db, int64_t cacheBytes)
+{
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_extended_result_codes(db, 0);
+    VSqlFunctions::install(db);
+    // Reads go through SQLite's page cache, not a memory map: a mapped file counts in the
+    // process's memory as far as it was read (each connection's map apart), a cache does not grow.
+    exec(db, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY;"
+             " PRAGMA wal_autocheckpoint = 0;"
+             " PRAGMA journal_size_limit = 67108864");
+    if (cacheBytes > 0)
+        exec(db, ("PRAGMA cache_size = -" + std::to_string(std::max<int64_t>(cacheBytes / 1024, 64))).c_str());
 }

@@ -35,6 +35,12 @@ public:
 
     // Runs SQL without results (several statements allowed).
     static void exec(sqlite3* db, const char* sql);
+    // Opens a connection of the layer to the file (encoded file name) with sqlite3_open_v2's
+    // flags; NOMUTEX is added: each connection is used by one thread at a time.
+    static sqlite3* openConnection(const QByteArray& file, int flags);
+    // Sets a connection up as the layer's connections are: busy timeout, the layer's SQL
+    // functions, its pragmas and a page cache of `cacheBytes` (none given: SQLite's default).
+    static void configure(sqlite3* db, int64_t cacheBytes);
     // Raises the connection's last error.
     [[noreturn]] static void fail(sqlite3* db, int rc);
 

@@ -1,0 +1,81 @@
+#pragma once
+// Reads of one database file spread over several threads, each with a read-only connection of its
+// own that has the layer's SQL functions (VSqlFunctions) registered, opened on first use and kept
+// until the pool goes. For the statements that must look at many records: a "contain" pattern
+// with no usable literal checks every record, candidates of the word index are checked by the
+// exact condition.
+//
+// A call is cut in equal parts, one per thread: slices of the given RecIDs, or else equal RecID
+// ranges between the table's lowest and highest RecID. The calling thread takes the first part
+// itself and waits (blocked, not spinning) for the others, which persistent worker threads take.
+// A small job runs on the calling thread alone. Each part reads in a read transaction of its own,
+// so a commit made while a call runs may be seen by some parts and not by others.
+
+#include "VSqlDialect.h"
+
+#include <QByteArray>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct sqlite3;
+
+class VScanPool {
+public:
+    // `path`: the database file (UTF-8); `cacheBytes`: the page cache of each connection.
+    VScanPool(QByteArray path, int64_t cacheBytes, int threads = 0 /* 0: up to 8, by cores */);
+    ~VScanPool();
+    VScanPool(const VScanPool&) = delete;
+    VScanPool& operator=(const VScanPool&) = delete;
+
+    // The RecIDs, ascending, of the records of the table for which `condition` holds.
+    //   from:      the FROM text of one table, e.g.  "Dictionary" AS d   (already quoted)
+    //   recId:     the RecID column as the condition names it, e.g.  d."RecID"
+    //   condition: SQLite text whose parameters are ?1 ... ?N, N = binds.size()
+    //   binds:     their values (text or number)
+    //   ids:       when given, only these records (ascending); else every record of the table
+    // Throws VException (SQLite's result code, e.g. SQLITE_INTERRUPT after interrupt()) when
+    // SQLite fails; a failure on any thread fails the whole call, after every thread has stopped
+    // (the first failure is thrown; the other parts are stopped early).
+    // Calls from several threads at once run one after the other.
+    std::vector<int64_t> filter(const std::string& from, const std::string& recId,
+                                const std::string& condition,
+                                const std::vector<VSqlDialect::Bind>& binds,
+                                const std::vector<int64_t>* ids = nullptr);
+    // Stops a filter under way on other threads (sqlite3_interrupt on every connection). A call
+    // made while no filter runs has no effect on the next one.
+    void interrupt();
+
+    // How many threads a call may use.
+    int threads() const { return int(conns_.size()); }
+
+private:
+    struct Job;
+    sqlite3* connection(size_t slot);
+    void runPart(size_t slot);
+    void work(size_t slot, uint64_t seen);
+    void startWorkers();
+    static int progress(void* stop);
+
+    const QByteArray path_;
+    const int64_t cacheBytes_;
+
+    std::mutex callMutex_; // one filter at a time
+    std::atomic<bool> stop_{false};
+
+    std::mutex connMutex_; // conns_ between their opening and interrupt()
+    std::vector<sqlite3*> conns_; // slot 0: the calling thread's, slot k: worker k's
+
+    std::mutex mutex_; // what follows
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> workers_; // worker k - 1 has slot k
+    Job* job_ = nullptr;
+    uint64_t generation_ = 0;
+    size_t pending_ = 0;
+    bool quit_ = false;
+};
