@@ -9,6 +9,7 @@
 #include "VIndexAnswer.h"
 #include "VQueryPlan.h"
 #include "VRecordOrder.h"
+#include "VScanPool.h"
 #include "VSegmentStore.h"
 #include "VSqlDialect.h"
 #include "VSqliteStatement.h"
@@ -331,6 +332,9 @@ struct VDataBase::Impl {
 
     // A cursor reads its later pages only while `alive` (the database open).
     std::shared_ptr<int> alive;
+    // The lookups' checks of many records, side by side (with small caches of their own: they
+    // read each page once).
+    std::unique_ptr<VScanPool> pool;
 
     // Forgets the RecIDs of dropped segments, which cursors of this session may still read: at
     // Open and Close. A failure leaves them for the next time.
@@ -780,6 +784,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         d->reader = openConnection(path, false);
         VSqliteStatement::configure(d->reader, cache);
         d->checkpointer.setPath(QFile::encodeName(path));
+        d->pool = std::make_unique<VScanPool>(QFile::encodeName(path), std::min<int64_t>(cache, 1 << 20));
         d->alive = std::make_shared<int>(0);
         sqlite3_wal_hook(d->writer, &VCheckpointer::walHook, &d->checkpointer);
 
@@ -818,6 +823,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         d->dropRetired();
     } catch (const VException& e) {
         d->checkpointer.stop();
+        d->pool.reset();
         if (d->writer)
             sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
         d->infos.clear();
@@ -841,6 +847,9 @@ void VDataBase::Close()
     if (!d->writer)
         return;
     d->checkpointer.stop();
+    if (d->pool)
+        d->pool->interrupt();
+    d->pool.reset();
     byIndex_ = 0;
     d->alive.reset();
     if (d->txOpen)
@@ -903,28 +912,6 @@ std::vector<VCursor::Row> fetchRows(sqlite3* conn, const VQueryPlan& plan, const
 
 } // namespace
 
-namespace {
-
-// Checks a condition on many records of the driving table, on the reading connection.
-std::vector<int64_t> checkOn(sqlite3* conn, const std::string& from, const std::string& recId,
-                             const std::string& condition, const std::vector<VSqlDialect::Bind>& binds,
-                             const std::vector<int64_t>* ids)
-{
-    const std::string n = std::to_string(binds.size() + 1);
-    VSqliteStatement s(conn, "SELECT " + recId + " FROM " + from + " WHERE " +
-                                 (ids ? recId + " IN (SELECT value FROM json_each(?" + n + ")) AND " : std::string()) +
-                                 "(" + condition + ") ORDER BY " + recId);
-    bindAll(s, conn, binds);
-    if (ids)
-        s.bindText(int(binds.size()) + 1, VSqlDialect::idList(*ids));
-    std::vector<int64_t> out;
-    while (s.step())
-        out.push_back(s.columnInt(0));
-    return out;
-}
-
-} // namespace
-
 std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
 {
     checkOpen(*this);
@@ -939,12 +926,12 @@ std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
         // transaction (its reads see what it has not committed).
         if (st.plan && rs.conn == d->reader) {
             const Impl::TableInfo& i = d->info(st.plan->tables[size_t(st.plan->driving)]);
-            sqlite3* reader = d->reader;
-            const VIndexAnswer::Check check = [reader](const std::string& from, const std::string& recId,
-                                                       const std::string& condition,
-                                                       const std::vector<VSqlDialect::Bind>& binds,
-                                                       const std::vector<int64_t>* ids) {
-                return checkOn(reader, from, recId, condition, binds, ids);
+            VScanPool* pool = d->pool.get();
+            const VIndexAnswer::Check check = [pool](const std::string& from, const std::string& recId,
+                                                     const std::string& condition,
+                                                     const std::vector<VSqlDialect::Bind>& binds,
+                                                     const std::vector<int64_t>* ids) {
+                return pool->filter(from, recId, condition, binds, ids);
             };
             if (i.store) {
                 if (std::shared_ptr<VIndexAnswer::Records> records =
