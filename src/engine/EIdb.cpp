@@ -18,7 +18,7 @@ EIdb::EIdb()
 
 EIdb::EIdb(const FolderItem& file) : EIdb()
 {
-    if (!Create(file.path(), 1, 65536))
+    if (!Create(file.path(), 1, 4096))
         throw DicException(QStringLiteral("Db cannot be created: ") + ErrString(), ErrNumber());
 }
 

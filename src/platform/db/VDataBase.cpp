@@ -132,6 +132,8 @@ struct VDataBase::Impl {
             i.pendingIds.clear();
             for (auto& w : i.words)
                 w.second->clearPending();
+            if (i.store)
+                i.store->forgetAll();
         }
     }
 
@@ -400,6 +402,9 @@ public:
             } else if (savepoint_) {
                 sqlite3_exec(d_.writer, "ROLLBACK TO vx_statement; RELEASE vx_statement", nullptr,
                              nullptr, nullptr);
+                for (VDataBase::Impl::TableInfo& i : d_.infos)
+                    if (i.store)
+                        i.store->forgetAll();
             }
         }
         if (acquired_)

@@ -256,7 +256,8 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
             const auto to = std::upper_bound(from, ids.end(), p->seg.hi);
             if (from == to)
                 continue;
-            const std::vector<uint32_t> all = store.allIds(conn, p->seg.id);
+            const std::shared_ptr<const std::vector<uint32_t>> held = store.allIds(conn, p->seg.id);
+            const std::vector<uint32_t>& all = *held;
             std::vector<uint32_t> rankOf(size_t(p->seg.hi - p->seg.lo + 1), UINT32_MAX);
             for (size_t r = 0; r < all.size(); ++r)
                 if (all[r] >= p->seg.lo && all[r] <= p->seg.hi)

@@ -165,7 +165,8 @@ std::vector<int64_t> VScanPool::filter(const std::string& from, const std::strin
     stop_ = false;
     Job job;
     job.binds = &binds;
-    const std::string first = "?" + std::to_string(binds.size() + 1);
+    std::string first = "?";
+    first += std::to_string(binds.size() + 1);
     const std::string tail = " AND (" + condition + ") ORDER BY " + recId;
     size_t count = 0;
     if (ids) {

@@ -84,6 +84,7 @@ int64_t VSegmentStore::add(sqlite3* db, int64_t lo, int64_t hi, const std::vecto
 
 void VSegmentStore::drop(sqlite3* db, int64_t seg) const
 {
+    forget(seg);
     VSqliteStatement row(db, "DELETE FROM vx_segments WHERE id = ?1");
     row.bindInt(1, seg);
     row.step();
@@ -91,13 +92,21 @@ void VSegmentStore::drop(sqlite3* db, int64_t seg) const
 
 void VSegmentStore::dropRetired(sqlite3* db) const
 {
+    forgetAll();
     VSqliteStatement::exec(db, ("DELETE FROM " + ids_ + " WHERE (id >> " + std::to_string(ChunkBits) +
                                 ") NOT IN (SELECT id FROM vx_segments)")
                                    .c_str());
 }
 
+void VSegmentStore::forgetAll() const
+{
+    std::lock_guard lock(mutex_);
+    kept_.clear();
+}
+
 void VSegmentStore::dropAll(sqlite3* db) const
 {
+    forgetAll();
     VSqliteStatement row(db, "DELETE FROM vx_segments WHERE tbl = ?1");
     row.bindText(1, table_);
     row.step();
@@ -126,26 +135,33 @@ std::vector<VSegmentStore::Segment> VSegmentStore::segments(sqlite3* db) const
 void VSegmentStore::recIds(sqlite3* db, int64_t seg, const std::vector<uint32_t>& ranks,
                            std::vector<int64_t>& out) const
 {
-    VSqliteStatement s(db, "SELECT ids FROM " + ids_ + " WHERE id = ?1");
-    int64_t loaded = -1;
-    std::string chunk;
-    for (uint32_t r : ranks) {
-        const int64_t c = r / ChunkRanks;
-        if (c != loaded) {
-            s.bindInt(1, (seg << ChunkBits) | c);
-            chunk = s.step() ? std::string(s.columnBlob(0)) : std::string();
-            s.reset();
-            loaded = c;
-        }
-        const size_t at = size_t(r % ChunkRanks) * sizeof(uint32_t);
-        uint32_t id = 0;
-        if (at + sizeof id <= chunk.size())
-            std::memcpy(&id, chunk.data() + at, sizeof id);
-        out.push_back(id);
-    }
+    const std::shared_ptr<const std::vector<uint32_t>> ids = allIds(db, seg);
+    for (uint32_t r : ranks)
+        out.push_back(r < ids->size() ? (*ids)[r] : 0);
 }
 
-std::vector<uint32_t> VSegmentStore::allIds(sqlite3* db, int64_t seg) const
+std::shared_ptr<const std::vector<uint32_t>> VSegmentStore::allIds(sqlite3* db, int64_t seg) const
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto it = kept_.find(seg); it != kept_.end())
+            return it->second;
+    }
+    auto ids = std::make_shared<const std::vector<uint32_t>>(readIds(db, seg));
+    // A segment that is gone (its RecIDs forgotten at Close or Open) is not kept.
+    if (ids->empty())
+        return ids;
+    std::lock_guard lock(mutex_);
+    return kept_.emplace(seg, std::move(ids)).first->second;
+}
+
+void VSegmentStore::forget(int64_t seg) const
+{
+    std::lock_guard lock(mutex_);
+    kept_.erase(seg);
+}
+
+std::vector<uint32_t> VSegmentStore::readIds(sqlite3* db, int64_t seg) const
 {
     std::vector<uint32_t> ids;
     VSqliteStatement s(db, "SELECT ids FROM " + ids_ + " WHERE id BETWEEN ?1 AND ?2 ORDER BY id");

@@ -8,6 +8,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,10 +52,19 @@ public:
     // The RecIDs at `ranks` (ascending) of a segment, appended to `out`; 0 where the segment's
     // RecIDs are gone.
     void recIds(sqlite3* db, int64_t seg, const std::vector<uint32_t>& ranks, std::vector<int64_t>& out) const;
-    // Every RecID of a segment in rank order.
-    std::vector<uint32_t> allIds(sqlite3* db, int64_t seg) const;
+    // Every RecID of a segment in rank order. A segment's RecIDs never change, so they are kept
+    // once read (4 bytes a record) until the segment is dropped.
+    std::shared_ptr<const std::vector<uint32_t>> allIds(sqlite3* db, int64_t seg) const;
+
+    // Forgets the RecIDs kept: after a rollback (a segment's id may come again).
+    void forgetAll() const;
 
 private:
+    std::vector<uint32_t> readIds(sqlite3* db, int64_t seg) const;
+    void forget(int64_t seg) const;
+
     std::string table_;
     std::string ids_;
+    mutable std::mutex mutex_;
+    mutable std::map<int64_t, std::shared_ptr<const std::vector<uint32_t>>> kept_;
 };
