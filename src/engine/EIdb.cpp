@@ -18,6 +18,7 @@ EIdb::EIdb()
 
 EIdb::EIdb(const FolderItem& file) : EIdb()
 {
+    // Small pages: a lookup reads its rows one here, one there.
     if (!Create(file.path(), 1, 4096))
         throw DicException(QStringLiteral("Db cannot be created: ") + ErrString(), ErrNumber());
 }

@@ -53,10 +53,13 @@
 //
 // Word indexes. For each field indexed by words the layer keeps, beside the table:
 //   vx_<table>_<field>_post(word, seg, ids)  per word run of the folded text and per segment (the
-//        records one transaction added) the sorted RecIDs holding it, delta-coded (indexed by
-//        word and segment, and by segment);
+//        records one transaction added) the records holding it, by their rank in the segment
+//        (below), sorted and delta-coded (indexed by word and segment, and by segment);
 //   vx_<table>_vocab(word)                   every word run seen in the table's indexed fields;
-//   vx_segments(id, tbl, lo, hi, n)          the RecID range and count of each segment.
+//   vx_segments, vx_<table>_ids              each segment's RecID range and count, and its
+//        records in the table's lookup order (VSegmentStore.h).
+// The lookup order (VBaseObject::SetLookupOrder, e.g. book then headword; VRecordOrder.h) numbers
+// the records of a segment 0, 1, ...: a posting list reads in the order the lookups show.
 // "begin with" reads the posting lists of the words in the range [t, t+) of the vocabulary order,
 // "equal" those of t itself; a term of several word runs intersects the runs' lists and then
 // checks each candidate with the exact rule. "contain" (LIKE) takes the literal text a pattern
@@ -65,26 +68,24 @@
 // sides is a whole word, bounded on the left a word's prefix, else any word holding it (found in
 // the vocabulary); runs shorter than 3 characters are not used unless whole words. The
 // regular expression then decides. With no usable run (a pattern of other syntax, a term of one
-// or two letters) it scans the table. Postings of deleted records stay until their segment is
-// mostly gone (then it is rebuilt or dropped); RecIDs are never reused (the next one is kept in
-// vx_meta), so a stale entry finds nothing. The words of the records a transaction adds are
+// or two letters) every record is checked. A segment that loses records is indexed afresh (or
+// dropped when it lost all), so a posting always names a record that is there; RecIDs are never
+// reused (the next one is kept in vx_meta). The words of the records a transaction adds are
 // folded and counted on a worker thread of the index while the inserts go on, and written at the
-// commit in one sorted pass, so a bulk insert costs little more than the rows themselves.
-// Storage: the segment size given to Create is the page size (64 KiB), reads go through SQLite's
-// page cache (no memory map), the WAL is copied into the file by a checkpoint thread of the layer.
+// commit in one sorted pass; the records' keys in the lookup order are sorted then, side by side.
+// Storage: the segment size given to Create is the page size, reads go through SQLite's page
+// cache (no memory map), the WAL is copied into the file by a checkpoint thread (VCheckpointer.h).
 //
-// Lookups from memory. A SELECT whose WHERE has a word condition or LIKE on one table and whose
-// other conditions are numbers of that table and joins "d.ptr = x.RecID" (VQueryPlan.h) is
-// answered from a copy of the tables in memory (VTableCache.h): their RecIDs and numbers, the text
-// of the fields the conditions read and the ranks of the ORDER BY, all of the generation the
-// query's read transaction sees. A copy that is missing or behind is built by a thread of the layer
-// with a connection of its own. The first query after opening or a change whose word conditions
-// the index answers without a scan is answered by SQLite at once while the copy is built; any
-// other query waits for the copy, yielding (it takes as long as reading the table); while a
-// thread holds the transaction, its own queries go to SQLite. A copy that cannot be built is said
-// on the console, and its table's queries go to SQLite until the table changes. The cursor knows the records and their order at once and makes their
-// rows a page at a time (VCursor.h); the copy then also holds the text fields the statement
-// selects. Results are those SQLite gives the same statement.
+// Lookups from the index. A SELECT ordered by its table's lookup order, with one word condition
+// or LIKE among the terms of its top-level AND and other conditions that read that table only in
+// the order's first field (a book, say) and other tables only through joins on it, is answered
+// by the index (VIndexAnswer.h): the candidates of each segment in rank order, those the postings
+// do not decide checked by SQLite on several threads (VScanPool.h), the other conditions decided
+// by SQLite once per value of the first field; the count is the lists' sizes, and only the rows
+// the cursor shows are read (a page at a time, VCursor.h). Every other statement, and every
+// statement of the thread that holds the transaction, is answered by SQLite alone. Both give the
+// same records in the same order. No copy of the tables is kept in memory: only each segment's
+// RecIDs once read (4 bytes a record) and the vocabulary of the tables "contain" looked up.
 //
 // Transactions and threads. All cooperative threads share the database object. Writes go
 // through one SQLite connection in WAL mode (synchronous=NORMAL), reads of other threads through
