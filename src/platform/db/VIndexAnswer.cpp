@@ -262,13 +262,18 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
             for (size_t r = 0; r < all.size(); ++r)
                 if (all[r] >= p->seg.lo && all[r] <= p->seg.hi)
                     rankOf[size_t(all[r] - p->seg.lo)] = uint32_t(r);
+            // The ranks in order through a bit map of the segment (many: a term of a letter or two).
+            std::vector<uint64_t> bits((all.size() + 63) / 64);
             for (auto it = from; it != to; ++it) {
                 const uint32_t r = rankOf[size_t(*it - p->seg.lo)];
                 if (r == UINT32_MAX)
                     return nullptr;
-                p->ranks.push_back(r);
+                bits[r / 64] |= uint64_t(1) << (r % 64);
             }
-            std::sort(p->ranks.begin(), p->ranks.end());
+            p->ranks.reserve(size_t(to - from));
+            for (size_t w = 0; w < bits.size(); ++w)
+                for (uint64_t b = bits[w]; b; b &= b - 1)
+                    p->ranks.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(b))));
             placed += size_t(to - from);
         }
         if (placed != ids.size())

@@ -33,7 +33,7 @@ VScanPool::VScanPool(QByteArray path, int64_t cacheBytes, int threads)
     : path_(std::move(path)), cacheBytes_(cacheBytes)
 {
     if (threads <= 0)
-        threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     conns_.assign(size_t(threads), nullptr);
 }
 

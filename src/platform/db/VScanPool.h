@@ -28,7 +28,7 @@ struct sqlite3;
 class VScanPool {
 public:
     // `path`: the database file (UTF-8); `cacheBytes`: the page cache of each connection.
-    VScanPool(QByteArray path, int64_t cacheBytes, int threads = 0 /* 0: up to 8, by cores */);
+    VScanPool(QByteArray path, int64_t cacheBytes, int threads = 0 /* 0: up to 16, by cores */);
     ~VScanPool();
     VScanPool(const VScanPool&) = delete;
     VScanPool& operator=(const VScanPool&) = delete;
