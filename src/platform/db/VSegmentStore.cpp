@@ -135,37 +135,9 @@ std::vector<VSegmentStore::Segment> VSegmentStore::segments(sqlite3* db) const
 void VSegmentStore::recIds(sqlite3* db, int64_t seg, const std::vector<uint32_t>& ranks,
                            std::vector<int64_t>& out) const
 {
-    std::shared_ptr<const std::vector<uint32_t>> ids;
-    {
-        std::lock_guard lock(mutex_);
-        if (const auto it = kept_.find(seg); it != kept_.end())
-            ids = it->second;
-    }
-    // A few RecIDs (a page of a lookup) are read where they are; many, the segment's all.
-    if (!ids && ranks.size() > 4 * ChunkRanks)
-        ids = allIds(db, seg);
-    if (ids) {
-        for (uint32_t r : ranks)
-            out.push_back(r < ids->size() ? (*ids)[r] : 0);
-        return;
-    }
-    VSqliteStatement s(db, "SELECT ids FROM " + ids_ + " WHERE id = ?1");
-    int64_t loaded = -1;
-    std::string chunk;
-    for (uint32_t r : ranks) {
-        const int64_t c = r / ChunkRanks;
-        if (c != loaded) {
-            s.bindInt(1, (seg << ChunkBits) | c);
-            chunk = s.step() ? std::string(s.columnBlob(0)) : std::string();
-            s.reset();
-            loaded = c;
-        }
-        const size_t at = size_t(r % ChunkRanks) * sizeof(uint32_t);
-        uint32_t id = 0;
-        if (at + sizeof id <= chunk.size())
-            std::memcpy(&id, chunk.data() + at, sizeof id);
-        out.push_back(id);
-    }
+    const std::shared_ptr<const std::vector<uint32_t>> ids = allIds(db, seg);
+    for (uint32_t r : ranks)
+        out.push_back(r < ids->size() ? (*ids)[r] : 0);
 }
 
 std::shared_ptr<const std::vector<uint32_t>> VSegmentStore::allIds(sqlite3* db, int64_t seg) const

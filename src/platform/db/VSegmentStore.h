@@ -50,7 +50,7 @@ public:
     std::vector<Segment> segments(sqlite3* db) const;
 
     // The RecIDs at `ranks` (ascending) of a segment, appended to `out`; 0 where the segment's
-    // RecIDs are gone. Many of them are taken from allIds.
+    // RecIDs are gone.
     void recIds(sqlite3* db, int64_t seg, const std::vector<uint32_t>& ranks, std::vector<int64_t>& out) const;
     // Every RecID of a segment in rank order. A segment's RecIDs never change, so they are kept
     // once read (4 bytes a record) until the segment is dropped.
