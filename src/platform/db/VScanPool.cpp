@@ -78,6 +78,7 @@ sqlite3* VScanPool::connection(size_t slot)
 
 void VScanPool::interrupt()
 {
+    interrupted_ = true;
     stop_ = true;
     std::lock_guard l(connMutex_);
     for (sqlite3* db : conns_)
@@ -124,6 +125,15 @@ void VScanPool::runPart(size_t slot)
         found.clear();
         found.shrink_to_fit();
         std::lock_guard l(mutex_);
+        // An interrupt can make a statement fail with another code (a table-valued function
+        // that could not start, say): the call was interrupted all the same.
+        if (!job.error && interrupted_) {
+            try {
+                VSqliteStatement::fail(nullptr, SQLITE_INTERRUPT);
+            } catch (...) {
+                job.error = std::current_exception();
+            }
+        }
         if (!job.error)
             job.error = std::current_exception();
         stop_ = true; // the other parts stop early
@@ -163,6 +173,7 @@ std::vector<int64_t> VScanPool::filter(const std::string& from, const std::strin
 {
     std::lock_guard call(callMutex_);
     stop_ = false;
+    interrupted_ = false;
     Job job;
     job.binds = &binds;
     std::string first = "?";

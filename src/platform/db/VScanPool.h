@@ -67,6 +67,7 @@ private:
 
     std::mutex callMutex_; // one filter at a time
     std::atomic<bool> stop_{false};
+    std::atomic<bool> interrupted_{false}; // by interrupt(), during this call
 
     std::mutex connMutex_; // conns_ between their opening and interrupt()
     std::vector<sqlite3*> conns_; // slot 0: the calling thread's, slot k: worker k's
