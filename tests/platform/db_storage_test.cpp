@@ -6,7 +6,10 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -225,6 +228,98 @@ TEST_F(DbStorage, IndexesOfAnotherFoldingVersionAreRebuiltOnOpen)
     EXPECT_EQ(select(QStringLiteral("SELECT original FROM Dictionary WHERE searchIn LIKE 'emu' no_case")),
               QStringList{QStringLiteral("emu")});
     EXPECT_EQ(plainSqlite(path, "SELECT value FROM vx_meta WHERE key='fold_version'"), QStringLiteral("1"));
+}
+
+// The entries' vocabulary as the file holds it: the words of the word table and of the packs
+// (both sorted), and the size of each pack.
+struct Vocabulary {
+    std::vector<std::string> table, packed;
+    std::vector<size_t> packSizes;
+};
+Vocabulary readVocabulary(const QString& path)
+{
+    Vocabulary v;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const auto each = [&](const char* sql, auto row) {
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            row(std::string(static_cast<const char*>(sqlite3_column_blob(st, 0)), size_t(sqlite3_column_bytes(st, 0))));
+        sqlite3_finalize(st);
+    };
+    each("SELECT word FROM vx_Dictionary_vocab", [&](const std::string& w) { v.table.push_back(w); });
+    each("SELECT words FROM vx_Dictionary_vocabpack ORDER BY id", [&](const std::string& pack) {
+        v.packSizes.push_back(pack.size());
+        EXPECT_TRUE(pack.empty() || pack.back() == '\n');
+        for (size_t b = 0, e; b < pack.size(); b = e + 1) {
+            e = pack.find('\n', b);
+            v.packed.push_back(pack.substr(b, e - b));
+        }
+    });
+    sqlite3_close(db);
+    std::sort(v.table.begin(), v.table.end());
+    std::sort(v.packed.begin(), v.packed.end());
+    return v;
+}
+
+TEST_F(DbStorage, TheVocabularyIsPackedWithEachWordOnce)
+{
+    const uint32_t b = db->books->add(QStringLiteral("B"), QStringLiteral("b.tsv"));
+    const QString contain = QStringLiteral("SELECT original FROM Dictionary WHERE searchIn LIKE '%1' no_case");
+    db->dic->add(QStringLiteral("quokka"), QStringLiteral("quokka"), QString(), b);
+    EXPECT_EQ(select(contain.arg(QStringLiteral("okk"))), QStringList{QStringLiteral("quokka")});
+    // Words seen before, words new, and words of a transaction rolled back.
+    db->dic->add(QStringLiteral("quokka wallaby"), QStringLiteral("ualabí"), QString(), b);
+    db->BeginTransaction();
+    db->dic->add(QStringLiteral("numbat"), QStringLiteral("numbat"), QString(), b);
+    db->Rollback();
+    // More words than one pack holds, in one transaction.
+    db->BeginTransaction();
+    for (int i = 0; i < 8000; ++i)
+        db->dic->add(QStringLiteral("marsupial%1").arg(i), QStringLiteral("x"), QString(), b);
+    db->Commit();
+    db->dic->add(QStringLiteral("bilby"), QStringLiteral("bilbi"), QString(), b);
+    Vocabulary v = readVocabulary(path);
+    EXPECT_EQ(v.packed, v.table);
+    EXPECT_EQ(std::adjacent_find(v.packed.begin(), v.packed.end()), v.packed.end());
+    EXPECT_EQ(std::count(v.packed.begin(), v.packed.end(), "numbat"), 0);
+    // Later words fill the last pack up rather than adding small ones.
+    ASSERT_EQ(v.packSizes.size(), 2u);
+    EXPECT_LE(v.packSizes[0], size_t(1) << 16);
+    EXPECT_GT(v.packSizes[0], (size_t(1) << 16) - 20);
+    // The reader's vocabulary follows every commit.
+    EXPECT_EQ(select(contain.arg(QStringLiteral("alab"))), QStringList{QStringLiteral("quokka wallaby")});
+    EXPECT_EQ(select(contain.arg(QStringLiteral("ilb"))), QStringList{QStringLiteral("bilby")});
+    EXPECT_EQ(select(contain.arg(QStringLiteral("upial7999"))), QStringList{QStringLiteral("marsupial7999")});
+    EXPECT_TRUE(select(contain.arg(QStringLiteral("umba"))).isEmpty());
+
+    // Deleting every entry empties both; what comes after is packed afresh.
+    EXPECT_EQ(db->SqlExecute(QStringLiteral("DELETE FROM Dictionary")), 8003);
+    v = readVocabulary(path);
+    EXPECT_TRUE(v.table.empty());
+    EXPECT_TRUE(v.packSizes.empty());
+    db->dic->add(QStringLiteral("dingo"), QStringLiteral("dingo"), QString(), b);
+    EXPECT_EQ(readVocabulary(path).packed, std::vector<std::string>{"dingo"});
+    EXPECT_EQ(select(contain.arg(QStringLiteral("ing"))), QStringList{QStringLiteral("dingo")});
+}
+
+TEST_F(DbStorage, AFileWithoutVocabularyPacksGetsThemOnOpen)
+{
+    const uint32_t b = db->books->add(QStringLiteral("B"), QStringLiteral("b.tsv"));
+    db->dic->add(QStringLiteral("wombat"), QStringLiteral("uombat"), QString(), b);
+    db->dic->add(QStringLiteral("platypus"), QStringLiteral("ornitorrinco"), QString(), b);
+    db.reset();
+    plainSqliteExec(path, "DROP TABLE vx_Dictionary_vocabpack;"
+                          "UPDATE vx_meta SET value='2' WHERE key='index_layout';");
+    db = std::make_unique<TestDb>();
+    ASSERT_TRUE(db->Open(path)) << db->ErrString().toStdString();
+    const Vocabulary v = readVocabulary(path);
+    EXPECT_EQ(v.packed, v.table);
+    EXPECT_EQ(std::count(v.packed.begin(), v.packed.end(), "ornitorrinco"), 1);
+    EXPECT_EQ(select(QStringLiteral("SELECT original FROM Dictionary WHERE searchIn LIKE 'torri' no_case")),
+              QStringList{QStringLiteral("platypus")});
+    EXPECT_NE(plainSqlite(path, "SELECT value FROM vx_meta WHERE key='index_layout'").left(2), QStringLiteral("2;"));
 }
 
 TEST_F(DbStorage, DialectParsesEscapesBracketsAliasesAndKeywordsInAnyCase)

@@ -592,7 +592,7 @@ std::vector<FieldRow> declared(const std::vector<VBaseObject*>& tables)
 // The version of the index's own tables and the tables' lookup orders, as the file keeps them.
 std::string indexLayout(const std::vector<VBaseObject*>& tables)
 {
-    std::string out = "2";
+    std::string out = "3";
     for (VBaseObject* t : tables) {
         out += ';';
         out += t->Name().toStdString();
@@ -726,11 +726,17 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
             } catch (const VException&) {
                 throw VException(QStringLiteral("not a database of this engine"), VErr::Schema);
             }
-            VSqliteStatement uv(d->writer, "PRAGMA user_version");
-            uv.step();
-            if (uv.columnInt(0) != schemaVersion_)
+            // Read and let go: a statement left running would keep the tables below from being
+            // dropped ("database table is locked").
+            int64_t version = 0;
+            {
+                VSqliteStatement uv(d->writer, "PRAGMA user_version");
+                uv.step();
+                version = uv.columnInt(0);
+            }
+            if (version != schemaVersion_)
                 throw VException(QStringLiteral("schema version %1, expected %2")
-                                     .arg(uv.columnInt(0))
+                                     .arg(version)
                                      .arg(schemaVersion_),
                                  VErr::Schema);
             const bool fileHasKey = meta.count("key_hash") != 0;
@@ -776,6 +782,9 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
                     VSegmentStore store(t->Name());
                     exec(d->writer, "DROP TABLE IF EXISTS " + store.idsTable());
                     store.createSchema(d->writer);
+                    for (VField* f : t->Fields())
+                        if (auto* v = dynamic_cast<VVarChar*>(f); v && v->IsIndexedByWords())
+                            VWordIndex(t->Name(), f->Name()).createVocabulary(d->writer);
                 }
                 exec(d->writer, "INSERT OR REPLACE INTO vx_meta(key, value) VALUES('index_layout', '" +
                                     indexLayout(tables_) + "')");

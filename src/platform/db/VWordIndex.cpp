@@ -18,6 +18,8 @@ constexpr size_t MinPartialRun = 3;
 // The worker takes records in batches of this size, and at most this many wait for it.
 constexpr size_t BatchBytes = 1 << 18;
 constexpr size_t MaxQueuedBatches = 64;
+// A pack of the vocabulary holds words up to this many bytes (one longer word stands alone).
+constexpr size_t PackBytes = 1 << 16;
 
 void putVarint(std::string& out, uint64_t v)
 {
@@ -86,10 +88,11 @@ std::string quoted(const std::string& name) { return '"' + name + '"'; }
 
 // Inserts `rows` rows, many to a statement: `sql` is the statement up to VALUES, `row` one row's
 // values with ?N parameters of 1 to `width`, and bind(statement, first parameter, row index)
-// binds the row's values from that parameter on.
-template <typename Bind>
+// binds the row's values from that parameter on. `returned` takes each row the statement
+// returns (for a RETURNING clause).
+template <typename Bind, typename Returned>
 void insertRows(sqlite3* db, const std::string& sql, std::string_view row, int width, size_t rows,
-                Bind bind)
+                Bind bind, Returned returned, std::string_view tail = {})
 {
     constexpr size_t RowsPerStatement = 64;
     const auto prepare = [&](size_t n) {
@@ -106,6 +109,7 @@ void insertRows(sqlite3* db, const std::string& sql, std::string_view row, int w
                 }
             }
         }
+        text += tail;
         return VSqliteStatement(db, text);
     };
     VSqliteStatement full;
@@ -120,7 +124,8 @@ void insertRows(sqlite3* db, const std::string& sql, std::string_view row, int w
         VSqliteStatement& s = n == RowsPerStatement ? full : tail;
         for (size_t r = 0; r < n; ++r)
             bind(s, int(r) * width + 1, done + r);
-        s.step();
+        while (s.step())
+            returned(s);
         s.reset();
         done += n;
     }
@@ -133,6 +138,7 @@ VWordIndex::VWordIndex(const QString& table, const QString& field)
     const std::string base = "vx_" + table.toStdString() + "_" + field.toStdString();
     post_ = quoted(base + "_post");
     vocab_ = quoted("vx_" + table.toStdString() + "_vocab");
+    pack_ = quoted("vx_" + table.toStdString() + "_vocabpack");
     segIndex_ = quoted(base + "_post_seg");
     wordIndex_ = quoted(base + "_post_word");
 }
@@ -144,8 +150,15 @@ void VWordIndex::createSchema(sqlite3* db) const
     const std::string sql = "CREATE TABLE " + post_ +
                             "(word TEXT NOT NULL, seg INTEGER NOT NULL, ids BLOB NOT NULL);"
                             "CREATE UNIQUE INDEX " + wordIndex_ + " ON " + post_ + "(word, seg);"
-                            "CREATE INDEX " + segIndex_ + " ON " + post_ + "(seg);"
-                            "CREATE TABLE IF NOT EXISTS " + vocab_ + "(word TEXT PRIMARY KEY) WITHOUT ROWID;";
+                            "CREATE INDEX " + segIndex_ + " ON " + post_ + "(seg);";
+    VSqliteStatement::exec(db, sql.c_str());
+    createVocabulary(db);
+}
+
+void VWordIndex::createVocabulary(sqlite3* db) const
+{
+    const std::string sql = "CREATE TABLE IF NOT EXISTS " + vocab_ + "(word TEXT PRIMARY KEY) WITHOUT ROWID;"
+                            "CREATE TABLE IF NOT EXISTS " + pack_ + "(id INTEGER PRIMARY KEY, words BLOB NOT NULL);";
     VSqliteStatement::exec(db, sql.c_str());
 }
 
@@ -319,7 +332,8 @@ void VWordIndex::writePending(sqlite3* db, int64_t segment, int64_t lo,
                    s.bindStaticText(p, sorted[r]->word);
                    s.bindInt(p + 1, segment);
                    s.bindStaticBlob(p + 2, sorted[r]->bytes);
-               });
+               },
+               [](VSqliteStatement&) {});
     words.reserve(words.size() + sorted.size());
     for (const Entry* e : sorted)
         words.push_back(e->word);
@@ -329,8 +343,53 @@ void VWordIndex::writePending(sqlite3* db, int64_t segment, int64_t lo,
 
 void VWordIndex::addToVocabulary(sqlite3* db, const std::vector<std::string>& words) const
 {
+    // The rows the insert returns are the words the table did not hold: an ignored row returns
+    // nothing. So the packs get each word once, without reading the vocabulary back.
+    std::vector<std::string> added;
     insertRows(db, "INSERT OR IGNORE INTO " + vocab_ + "(word)", "(?1)", 1, words.size(),
-               [&](VSqliteStatement& s, int p, size_t r) { s.bindStaticText(p, words[r]); });
+               [&](VSqliteStatement& s, int p, size_t r) { s.bindStaticText(p, words[r]); },
+               [&](VSqliteStatement& s) { added.emplace_back(s.columnText(0)); }, " RETURNING word");
+    appendToPacks(db, added);
+}
+
+void VWordIndex::appendToPacks(sqlite3* db, const std::vector<std::string>& words) const
+{
+    if (words.empty())
+        return;
+    std::string pack;
+    int64_t id = 0; // the pack being filled up; 0: a new one
+    {
+        VSqliteStatement last(db, "SELECT id, words FROM " + pack_ + " ORDER BY id DESC LIMIT 1");
+        if (last.step() && last.columnBlob(1).size() < PackBytes) {
+            id = last.columnInt(0);
+            pack = last.columnBlob(1);
+        }
+    }
+    const size_t had = pack.size();
+    VSqliteStatement update(db, "UPDATE " + pack_ + " SET words = ?2 WHERE id = ?1");
+    VSqliteStatement insert(db, "INSERT INTO " + pack_ + "(words) VALUES(?1)");
+    const auto write = [&] {
+        if (pack.size() == had && id) { // the last pack takes none of the words
+            id = 0;
+            pack.clear();
+            return;
+        }
+        VSqliteStatement& s = id ? update : insert;
+        if (id)
+            s.bindInt(1, id);
+        s.bindStaticBlob(id ? 2 : 1, pack);
+        s.step();
+        s.reset();
+        id = 0;
+        pack.clear();
+    };
+    for (const std::string& w : words) {
+        if (!pack.empty() && pack.size() + w.size() + 1 > PackBytes)
+            write();
+        pack += w;
+        pack += '\n';
+    }
+    write();
 }
 
 void VWordIndex::dropSegment(sqlite3* db, int64_t segment) const
@@ -342,7 +401,7 @@ void VWordIndex::dropSegment(sqlite3* db, int64_t segment) const
 
 void VWordIndex::clearVocabulary(sqlite3* db) const
 {
-    VSqliteStatement::exec(db, ("DELETE FROM " + vocab_).c_str());
+    VSqliteStatement::exec(db, ("DELETE FROM " + vocab_ + ";DELETE FROM " + pack_).c_str());
 }
 
 std::optional<std::vector<std::string>> VWordIndex::wordsHolding(sqlite3* db, std::string_view run,
@@ -364,11 +423,9 @@ std::optional<std::vector<std::string>> VWordIndex::wordsHolding(sqlite3* db, st
     dv.step();
     if (cache_->version != dv.columnInt(0)) {
         cache_->words.clear();
-        VSqliteStatement all(db, "SELECT word FROM " + vocab_);
-        while (all.step()) {
-            cache_->words += all.columnText(0);
-            cache_->words += '\n';
-        }
+        VSqliteStatement all(db, "SELECT words FROM " + pack_);
+        while (all.step())
+            cache_->words += all.columnBlob(0);
         cache_->version = dv.columnInt(0);
     }
     const std::string_view text = cache_->words;

@@ -1,7 +1,9 @@
 #pragma once
 // The word index of one field (see VDataBase.h, "Word indexes"): the postings of the word runs of
 // the field's folded text per segment, and the vocabulary of every run seen (shared by the table's
-// word-indexed fields). A posting names a record by its rank in its segment (VSegmentStore.h), so
+// word-indexed fields). The vocabulary is kept twice: as a table of words, which tells a commit
+// which of its words are new, and packed, the same words in blobs of some 64 KB each (every word
+// followed by '\n'), which a reader takes in a few dozen rows instead of half a million. A posting names a record by its rank in its segment (VSegmentStore.h), so
 // that a list reads in the order the lookups show. Records added in a transaction are collected
 // here (pending) and written as one segment when it commits.
 //
@@ -32,10 +34,13 @@ public:
     VWordIndex(const VWordIndex&) = delete;
     VWordIndex& operator=(const VWordIndex&) = delete;
 
-    // The SQL names of the two tables (quoted).
+    // The SQL names of the tables (quoted).
     const std::string& postTable() const { return post_; }
     const std::string& vocabTable() const { return vocab_; }
+    const std::string& vocabPackTable() const { return pack_; }
     void createSchema(sqlite3* db) const;
+    // The vocabulary's tables, where they are not there yet (a file of an earlier layout).
+    void createVocabulary(sqlite3* db) const;
 
     // Pending postings. Records must come in increasing RecID order.
     void add(int64_t recId, std::string_view utf8Value);
@@ -43,7 +48,8 @@ public:
     // `rankOf[id - lo]` is the rank of the pending record `id`.
     void writePending(sqlite3* db, int64_t segment, int64_t lo, const std::vector<uint32_t>& rankOf,
                       std::vector<std::string>& words);
-    // Adds sorted words to the vocabulary (one for all word-indexed fields of a table).
+    // Adds sorted words to the vocabulary (one for all word-indexed fields of a table); those it
+    // did not hold yet are appended to its packs.
     void addToVocabulary(sqlite3* db, const std::vector<std::string>& words) const;
     void clearPending();
     void dropSegment(sqlite3* db, int64_t segment) const;
@@ -94,6 +100,9 @@ private:
     // The vocabulary's words holding `run`; nothing when there are too many.
     std::optional<std::vector<std::string>> wordsHolding(sqlite3* db, std::string_view run,
                                                          bool cached) const;
+    // Appends words new to the vocabulary to its packs: the last pack is filled up, then new
+    // ones follow.
+    void appendToPacks(sqlite3* db, const std::vector<std::string>& words) const;
 
     // The pending postings: an open-addressing table of word -> entry, the entries in order of
     // first appearance (a flat layout: a million records add many millions of words).
@@ -115,6 +124,7 @@ private:
     std::shared_ptr<VocabularyCache> cache_;
     std::string post_;
     std::string vocab_;
+    std::string pack_;
     std::string segIndex_;
     std::string wordIndex_;
     std::vector<Entry> entries_;
