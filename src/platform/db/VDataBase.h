@@ -55,7 +55,9 @@
 //   vx_<table>_<field>_post(word, seg, ids)  per word run of the folded text and per segment (the
 //        records one transaction added) the records holding it, by their rank in the segment
 //        (below), sorted and delta-coded (indexed by word and segment, and by segment);
-//   vx_<table>_vocab(word)                   every word run seen in the table's indexed fields;
+//   vx_<table>_vocab(word)                   every word run seen in the table's indexed fields,
+//        and the same words packed some 64 KB to a row in vx_<table>_vocabpack (read whole into
+//        memory for "contain");
 //   vx_segments, vx_<table>_ids              each segment's RecID range and count, and its
 //        records in the table's lookup order (VSegmentStore.h).
 // The lookup order (VBaseObject::SetLookupOrder, e.g. book then headword; VRecordOrder.h) numbers
