@@ -19,7 +19,7 @@ EIdb::EIdb()
 EIdb::EIdb(const FolderItem& file) : EIdb()
 {
     // Small pages: a lookup reads its rows one here, one there.
-    if (!Create(file.path(), 1, 4096))
+    if (!Create(file.path(), 1, 16384))
         throw DicException(QStringLiteral("Db cannot be created: ") + ErrString(), ErrNumber());
 }
 

@@ -155,12 +155,12 @@ struct VDataBase::Impl {
     // indexes' postings by rank, and their words to the table's vocabulary once.
     void writeSegment(TableInfo& i)
     {
-        const size_t n = i.keyEnds.size();
-        const auto key = [&](size_t k) {
-            const uint32_t b = k ? i.keyEnds[k - 1] : 0;
-            return std::string_view(i.keys).substr(b, i.keyEnds[k] - b);
-        };
-        const std::vector<uint32_t> byRank = VRecordOrder::sorted(i.keys, i.keyEnds);
+        for (auto& w : i.words)
+            w.second->settle();
+        VRecordOrder::Keys keys = VRecordOrder::finishKeys(i.keys, i.keyEnds);
+        const size_t n = keys.size();
+        const auto key = [&](size_t k) { return keys[k]; };
+        const std::vector<uint32_t> byRank = VRecordOrder::order(keys);
         const auto idOf = [&](size_t k) { return i.pendingIds.empty() ? i.lo + int64_t(k) : i.pendingIds[k]; };
         std::vector<uint32_t> rankOf(size_t(i.hi - i.lo + 1), UINT32_MAX), ids(n);
         std::vector<VSegmentStore::Run> runs;
@@ -177,9 +177,7 @@ struct VDataBase::Impl {
         }
         const int64_t seg = i.store->add(writer, i.lo, i.hi, ids, std::string(key(byRank.front())),
                                          std::string(key(byRank.back())), runs);
-        // The keys' memory goes before the postings are written.
-        std::string().swap(i.keys);
-        std::vector<uint32_t>().swap(i.keyEnds);
+        keys = {}; // its memory goes before the postings are written
         std::vector<std::string> all, words;
         for (auto& w : i.words) {
             words.clear();

@@ -150,7 +150,7 @@ private:
         if (s.step())
             order_.appendRow(key, s, 0);
         VRecordOrder::appendRecId(key, id.front());
-        return key;
+        return VRecordOrder::finished(key);
     }
 
     void extend(Group& g, size_t upto, sqlite3* conn)

@@ -60,9 +60,38 @@ void VRecordOrder::appendNumber(std::string& key, int64_t value)
 
 void VRecordOrder::appendText(std::string& key, std::string_view utf8)
 {
-    key += '\x01';
-    appendEscaped(key, VTextFold::fold(utf8));
-    appendEscaped(key, utf8);
+    key += '\x02';
+    const auto n = uint32_t(utf8.size());
+    key.append(reinterpret_cast<const char*>(&n), sizeof n);
+    key += utf8;
+}
+
+std::string VRecordOrder::finished(std::string_view raw)
+{
+    std::string key;
+    key.reserve(raw.size() * 2);
+    size_t p = 0;
+    // Values until the RecID's 8 bytes.
+    while (raw.size() - p > 8) {
+        const char tag = raw[p];
+        if (tag == '\0') {
+            key += '\0';
+            p += 1;
+        } else if (tag == '\x01') {
+            key += raw.substr(p, 9);
+            p += 9;
+        } else {
+            uint32_t n = 0;
+            std::memcpy(&n, raw.data() + p + 1, sizeof n);
+            const std::string_view text = raw.substr(p + 1 + sizeof n, n);
+            key += '\x01';
+            appendEscaped(key, VTextFold::fold(text));
+            appendEscaped(key, text);
+            p += 1 + sizeof n + n;
+        }
+    }
+    key += raw.substr(p);
+    return key;
 }
 
 void VRecordOrder::appendRecId(std::string& key, int64_t id) { appendBigEndian(key, uint64_t(id)); }
@@ -99,61 +128,73 @@ void VRecordOrder::appendRow(std::string& key, const VSqliteStatement& row, int 
     }
 }
 
-std::vector<uint32_t> VRecordOrder::sorted(std::string_view keys, const std::vector<uint32_t>& ends)
+VRecordOrder::Keys VRecordOrder::finishKeys(std::string& raw, std::vector<uint32_t>& ends)
 {
-    // Each key's first 16 bytes as two numbers decide most comparisons; the whole key the rest.
+    // Finished side by side, each part into a buffer of its own; the raw keys then go.
+    Keys out;
+    const size_t count = ends.size();
+    const size_t parts = VParallel::parts(count, 1 << 15);
+    out.parts.resize(parts);
+    out.where.resize(count);
+    VParallel::run(parts, [&](size_t p) {
+        std::string& buffer = out.parts[p];
+        const size_t first = count * p / parts, last = count * (p + 1) / parts;
+        if (last > first) // a finished key holds a text twice (folded and plain): some 1.4 times the raw one
+            buffer.reserve(size_t(ends[last - 1] - (first ? ends[first - 1] : 0)) * 3 / 2);
+        for (size_t k = first; k < last; ++k) {
+            const uint32_t from = k ? ends[k - 1] : 0;
+            const auto at = uint32_t(buffer.size());
+            buffer += finished(std::string_view(raw).substr(from, ends[k] - from));
+            out.where[k] = {uint32_t(p), at, uint32_t(buffer.size())};
+        }
+    });
+    std::string().swap(raw);
+    std::vector<uint32_t>().swap(ends);
+    return out;
+}
+
+std::vector<uint32_t> VRecordOrder::order(const Keys& keys)
+{
+    // Each key's first 12 bytes as two numbers decide most comparisons; the whole key the rest.
     struct Item {
-        uint64_t a, b;
-        uint32_t at;
+        uint64_t a;
+        uint32_t b, at;
     };
-    const size_t n = ends.size();
-    const auto key = [&](uint32_t k) {
-        const uint32_t from = k ? ends[k - 1] : 0;
-        return keys.substr(from, ends[k] - from);
-    };
-    const auto word = [](std::string_view k, size_t from) {
-        unsigned char b[8] = {};
-        if (from < k.size())
-            std::memcpy(b, k.data() + from, std::min<size_t>(8, k.size() - from));
+    const size_t n = keys.size();
+    const auto bytes = [](std::string_view k, size_t from, size_t count) {
         uint64_t v = 0;
-        for (unsigned char c : b)
-            v = (v << 8) | c;
+        for (size_t i = from; i < from + count; ++i)
+            v = (v << 8) | (i < k.size() ? uint8_t(k[i]) : 0);
         return v;
     };
     std::vector<Item> items(n);
     for (size_t k = 0; k < n; ++k) {
-        const std::string_view x = key(uint32_t(k));
-        items[k] = {word(x, 0), word(x, 8), uint32_t(k)};
+        const std::string_view x = keys[k];
+        items[k] = {bytes(x, 0, 8), uint32_t(bytes(x, 8, 4)), uint32_t(k)};
     }
     const auto less = [&](const Item& x, const Item& y) {
         if (x.a != y.a)
             return x.a < y.a;
         if (x.b != y.b)
             return x.b < y.b;
-        return key(x.at) < key(y.at);
+        return keys[x.at] < keys[y.at];
     };
-    // Sorted in parts side by side, then merged pairwise.
+    // Sorted in parts side by side, then merged at once.
     const size_t parts = VParallel::parts(n, 1 << 16);
-    std::vector<size_t> bounds;
-    for (size_t p = 0; p <= parts; ++p)
-        bounds.push_back(n * p / parts);
-    VParallel::run(parts, [&](size_t p) { std::sort(items.begin() + long(bounds[p]), items.begin() + long(bounds[p + 1]), less); });
-    while (bounds.size() > 2) {
-        std::vector<size_t> next;
-        const size_t merges = (bounds.size() - 1) / 2;
-        VParallel::run(merges, [&](size_t m) {
-            std::inplace_merge(items.begin() + long(bounds[2 * m]), items.begin() + long(bounds[2 * m + 1]),
-                               items.begin() + long(bounds[2 * m + 2]), less);
-        });
-        for (size_t m = 0; m < merges; ++m)
-            next.push_back(bounds[2 * m]);
-        if ((bounds.size() - 1) % 2)
-            next.push_back(bounds[bounds.size() - 2]);
-        next.push_back(bounds.back());
-        bounds.swap(next);
+    std::vector<size_t> head(parts), end(parts);
+    for (size_t p = 0; p < parts; ++p) {
+        head[p] = n * p / parts;
+        end[p] = n * (p + 1) / parts;
     }
-    std::vector<uint32_t> out(n);
-    for (size_t k = 0; k < n; ++k)
-        out[k] = items[k].at;
+    VParallel::run(parts, [&](size_t p) { std::sort(items.begin() + long(head[p]), items.begin() + long(end[p]), less); });
+    std::vector<uint32_t> out;
+    out.reserve(n);
+    while (out.size() < n) {
+        size_t best = parts;
+        for (size_t p = 0; p < parts; ++p)
+            if (head[p] < end[p] && (best == parts || less(items[head[p]], items[head[best]])))
+                best = p;
+        out.push_back(items[head[best]++].at);
+    }
     return out;
 }

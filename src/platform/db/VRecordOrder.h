@@ -30,18 +30,39 @@ public:
     // The text the file keeps of the order, to see that it has not changed.
     std::string describe() const;
 
-    // Keys are made value by value, in the order's fields, then the RecID.
+    // Keys are made value by value, in the order's fields, then the RecID, first in a raw form
+    // that holds a text as it is (cheap to make while records are added); finished() turns it
+    // into the key that compares, which holds the text's fold too.
     static void appendNull(std::string& key) { key += '\0'; }
     static void appendNumber(std::string& key, int64_t value);
     static void appendText(std::string& key, std::string_view utf8);
     static void appendRecId(std::string& key, int64_t id);
+    static std::string finished(std::string_view raw);
     // The order's fields as a list of SQLite columns, and the key of a row that selected them
     // from column `first` on.
     std::string columnsSql() const;
     void appendRow(std::string& key, const VSqliteStatement& row, int first) const;
-    // The places of keys laid one after another (key k ends at ends[k]) in key order.
-    static std::vector<uint32_t> sorted(std::string_view keys, const std::vector<uint32_t>& ends);
-    // The number at the start of a key whose first field is a number; false when it is blank.
+    // Finished keys, in parts.
+    struct Keys {
+        struct Where {
+            uint32_t part, from, to;
+        };
+        std::vector<std::string> parts;
+        std::vector<Where> where;
+        size_t size() const { return where.size(); }
+        std::string_view operator[](size_t k) const
+        {
+            const Where& w = where[k];
+            return std::string_view(parts[w.part]).substr(w.from, w.to - w.from);
+        }
+    };
+    // Raw keys laid one after another (key k ends at ends[k]), finished; the raw ones are
+    // given up (emptied) on the way.
+    static Keys finishKeys(std::string& raw, std::vector<uint32_t>& ends);
+    // The places of keys in key order.
+    static std::vector<uint32_t> order(const Keys& keys);
+    // The number at the start of a key (raw or finished) whose first field is a number; false
+    // when it is blank.
     static bool firstNumber(std::string_view key, int64_t& value);
 
 private:

@@ -295,6 +295,12 @@ void VWordIndex::clearPending()
     std::vector<Slot>().swap(slots_);
 }
 
+void VWordIndex::settle()
+{
+    drain();
+    std::vector<Slot>().swap(slots_);
+}
+
 void VWordIndex::writePending(sqlite3* db, int64_t segment, int64_t lo,
                               const std::vector<uint32_t>& rankOf, std::vector<std::string>& words)
 {

@@ -44,6 +44,9 @@ public:
 
     // Pending postings. Records must come in increasing RecID order.
     void add(int64_t recId, std::string_view utf8Value);
+    // Waits for the records handed over so far and lets go of what collecting more would need:
+    // before writePending, when no record comes any more.
+    void settle();
     // Writes the pending postings as the segment and appends their words, sorted, to `words`.
     // `rankOf[id - lo]` is the rank of the pending record `id`.
     void writePending(sqlite3* db, int64_t segment, int64_t lo, const std::vector<uint32_t>& rankOf,
