@@ -34,6 +34,9 @@
 #include <map>
 #include <set>
 #include <sqlite3.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -192,6 +195,12 @@ struct VDataBase::Impl {
         i.words.front().second->addToVocabulary(writer, all);
         i.pendingIds.clear();
         i.n = 0;
+#ifdef __GLIBC__
+        // The pending records' memory, spread over the threads that worked on it, goes back to
+        // the system instead of staying with the process.
+        if (n >= 65536)
+            malloc_trim(0);
+#endif
     }
 
     // Writes the pending postings of every table as new segments (inside the open transaction).
