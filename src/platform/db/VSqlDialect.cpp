@@ -251,7 +251,14 @@ private:
                (r.field ? VSqlDialect::quote(r.field->Name()) : std::string("\"RecID\""));
     }
     std::string recIdOf(int scope) const { return scopes_[size_t(scope)] + ".\"RecID\""; }
-    int columnOf(const Ref& r) const { return r.column(p_.scopes); }
+    // A field's position in its table, -1 for RecID.
+    int columnOf(const Ref& r) const
+    {
+        if (!r.field)
+            return -1;
+        const auto& fields = p_.scopes[size_t(r.scope)].table->Fields();
+        return int(std::find(fields.begin(), fields.end(), r.field) - fields.begin());
+    }
 
     // --- SELECT
     void writeSelect()
@@ -341,34 +348,17 @@ private:
         for (const VSqlParse::Set& s : p_.sets) {
             if (!sets.empty())
                 sets += ", ";
-            sets += VSqlDialect::quote(s.field->Name()) + " = " + storedValue(s);
+            // A pointer set to 0 points nowhere: it is stored blank.
+            const VFieldType type = s.field->Type();
+            sets += VSqlDialect::quote(s.field->Name()) + " = " +
+                    (type == VFieldType::VarChar || type == VFieldType::DateTime ? textParam(s.text)
+                     : type == VFieldType::ObjectPtr && s.number == 0          ? std::string("NULL")
+                                                                               : numParam(s.number));
             st_.setFields.push_back(s.field);
         }
         st_.sql = "UPDATE " + scopes_.front() + " SET " + sets;
         if (p_.where)
             st_.sql += " WHERE " + write(*p_.where).sql;
-    }
-
-    // The parameter for storing a literal in its field.
-    std::string storedValue(const VSqlParse::Set& set)
-    {
-        switch (set.field->Type()) {
-        case VFieldType::VarChar: {
-            const int max = static_cast<VVarChar*>(set.field)->MaxLength();
-            QString s = set.text;
-            if (max > 0 && s.size() > max)
-                s.truncate(s[max - 1].isHighSurrogate() ? max - 1 : max);
-            return textParam(s);
-        }
-        case VFieldType::DateTime:
-            return textParam(set.text);
-        case VFieldType::ULong:
-        case VFieldType::ObjectPtr:
-            if (set.field->Type() == VFieldType::ObjectPtr && set.number == 0)
-                return "NULL";
-            return numParam(set.number);
-        }
-        return "NULL";
     }
 
     // --- conditions

@@ -387,11 +387,16 @@ private:
             VSqlParse::Set set;
             set.field = f.ref.field;
             switch (set.field->Type()) {
-            case VFieldType::VarChar:
+            case VFieldType::VarChar: {
                 if (v.kind != Operand::Str)
                     typeError(v, QStringLiteral("text"));
+                // Longer text is cut at the field's length, never inside a character.
+                const int max = static_cast<VVarChar*>(set.field)->MaxLength();
                 set.text = v.str;
+                if (max > 0 && set.text.size() > max)
+                    set.text.truncate(set.text[max - 1].isHighSurrogate() ? max - 1 : max);
                 break;
+            }
             case VFieldType::DateTime:
                 set.text = dateOf(v);
                 break;
@@ -639,14 +644,6 @@ bool VSqlParse::Ref::isNumeric() const
     return !field || field->Type() == VFieldType::ULong || field->Type() == VFieldType::ObjectPtr;
 }
 bool VSqlParse::Ref::isDate() const { return field && field->Type() == VFieldType::DateTime; }
-
-int VSqlParse::Ref::column(const std::vector<Scope>& scopes) const
-{
-    if (!field)
-        return -1;
-    const auto& fields = scopes[size_t(scope)].table->Fields();
-    return int(std::find(fields.begin(), fields.end(), field) - fields.begin());
-}
 
 VSqlParse::Statement VSqlParse::parse(const QString& text, const VDataBase& db)
 {

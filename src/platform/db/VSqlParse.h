@@ -29,7 +29,6 @@ public:
         bool isText() const;
         bool isNumeric() const; // RecID, number or object pointer
         bool isDate() const;
-        int column(const std::vector<Scope>& scopes) const; // the field's position, -1 for RecID
     };
     struct Cond {
         // Words: LEFT(f,0)='t', or f='t' on a field indexed by words. Compare: every other
@@ -56,7 +55,7 @@ public:
         Ref ref;
         bool desc = false;
     };
-    // UPDATE's field = literal: a number, a text, a date's stored form.
+    // UPDATE's field = literal: a number, a text (cut to the field's length), a date's stored form.
     struct Set {
         VField* field = nullptr;
         int64_t number = 0;
