@@ -1,9 +1,11 @@
 #pragma once
-// The parser of the engine's SQL dialect (see VDataBase.h): it turns a statement's text into an
-// SQLite statement in which every literal is a bound parameter. Word-indexed conditions are
+// A statement of the engine's SQL dialect (see VDataBase.h) as SQLite runs it: the tree of its
+// parse (VSqlParse.h) written as an SQLite statement in which every literal is a bound parameter,
+// and as the plan the layer may answer from memory (VQueryPlan.h). Word-indexed conditions are
 // resolved through the Index it is given (the candidates' RecIDs become one more parameter).
 
 #include "VCursor.h"
+#include "VSqlParse.h"
 #include "VWordIndex.h"
 
 #include <QString>
@@ -32,7 +34,7 @@ public:
     };
     // The JSON array of a list of RecIDs.
     static std::string idList(std::span<const int64_t> ids);
-    enum class Kind { Select, Delete, Update };
+    using Kind = VSqlParse::Kind;
     struct Statement {
         Kind kind = Kind::Select;
         // Select and Update: the whole SQLite statement. Delete: the condition alone, on the
@@ -55,10 +57,6 @@ public:
     // VException (VErr::Syntax, VErr::Schema, VErr::Type) when the text is not a statement of
     // the dialect on the database's tables.
     static Statement translate(const QString& text, const VDataBase& db, Index& index);
-
-    // The stored form ("YYYY-MM-DD HH:MM:SS") of a date literal; empty when it is not one.
-    static QString dateLiteral(const QString& text, int dateFormat, const QString& dateSep,
-                               const QString& timeSep);
 
     // A name as an SQLite identifier (names are checked to be plain identifiers).
     static std::string quote(const QString& name);
