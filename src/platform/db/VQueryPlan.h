@@ -1,7 +1,7 @@
 #pragma once
 // A SELECT's shape as the word index may answer it (VIndexAnswer.h): its WHERE as a tree of
-// conditions on one table (the driving table) and its ORDER BY on that table's fields. The parser
-// makes one beside the SQLite statement when every condition is one of these:
+// conditions on one table (the driving table) and its ORDER BY on that table's fields. The dialect's
+// writer (VSqlDialect.h) makes one beside the SQLite statement when every condition is one of these:
 //   a number, pointer or RecID of the driving table compared with a literal or with another of
 //   them; a word condition (LEFT(f,0)='t', f='t' on a word-indexed field); LIKE on a text field;
 //   AND, OR, NOT; and, for every other table of FROM, exactly one join "d.ptr = x.RecID" among
