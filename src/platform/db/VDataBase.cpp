@@ -918,8 +918,11 @@ VCursor::Row readRow(const VSqliteStatement& s, const std::vector<VCursor::Colum
 // The rows of a plan's records, in the order of `ids` (an empty row for a record gone).
 std::vector<VCursor::Row> fetchRows(sqlite3* conn, const VQueryPlan& plan, const std::vector<int64_t>& ids)
 {
+    // Read in RecID order: the rows' pages come one after another.
+    std::vector<int64_t> ascending(ids);
+    std::sort(ascending.begin(), ascending.end());
     VSqliteStatement s(conn, plan.fetchSql);
-    s.bindText(1, VSqlDialect::idList(ids));
+    s.bindText(1, VSqlDialect::idList(ascending));
     std::map<int64_t, VCursor::Row> byId;
     const int idColumn = int(plan.columns.size());
     while (s.step())

@@ -71,7 +71,12 @@ std::string joinedSql(const std::vector<Written>& terms, size_t lo, size_t hi, c
     if (hi - lo == 1)
         return terms[lo].sql;
     const size_t mid = lo + (hi - lo) / 2;
-    return "(" + joinedSql(terms, lo, mid, op) + op + joinedSql(terms, mid, hi, op) + ")";
+    std::string out = "(";
+    out += joinedSql(terms, lo, mid, op);
+    out += op;
+    out += joinedSql(terms, mid, hi, op);
+    out += ')';
+    return out;
 }
 
 // Terms joined by AND or OR: one node with every term as a child (a term of the same kind gives
@@ -212,7 +217,9 @@ private:
     std::string param(VSqlDialect::Bind b)
     {
         st_.binds.push_back(std::move(b));
-        return "?" + std::to_string(st_.binds.size());
+        std::string name = "?";
+        name += std::to_string(st_.binds.size());
+        return name;
     }
     std::string textParam(const std::string& s)
     {
