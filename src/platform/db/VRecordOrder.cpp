@@ -155,7 +155,7 @@ VRecordOrder::Keys VRecordOrder::finishKeys(std::string& raw, std::vector<uint32
 
 std::vector<uint32_t> VRecordOrder::order(const Keys& keys)
 {
-    // Each key's first 12 bytes as two numbers decide most comparisons; the whole key the rest.
+    // Twelve bytes of each key as two numbers decide most comparisons; the whole key the rest.
     struct Item {
         uint64_t a;
         uint32_t b, at;
@@ -167,10 +167,19 @@ std::vector<uint32_t> VRecordOrder::order(const Keys& keys)
             v = (v << 8) | (i < k.size() ? uint8_t(k[i]) : 0);
         return v;
     };
+    // The bytes every key starts with (one book's, say) decide nothing: the numbers start after.
+    size_t shared = n ? keys[0].size() : 0;
+    for (size_t k = 1; k < n && shared > 0; ++k) {
+        const std::string_view x = keys[0], y = keys[k];
+        size_t i = 0;
+        while (i < shared && i < y.size() && x[i] == y[i])
+            ++i;
+        shared = i;
+    }
     std::vector<Item> items(n);
     for (size_t k = 0; k < n; ++k) {
         const std::string_view x = keys[k];
-        items[k] = {bytes(x, 0, 8), uint32_t(bytes(x, 8, 4)), uint32_t(k)};
+        items[k] = {bytes(x, shared, 8), uint32_t(bytes(x, shared + 8, 4)), uint32_t(k)};
     }
     const auto less = [&](const Item& x, const Item& y) {
         if (x.a != y.a)
@@ -187,14 +196,23 @@ std::vector<uint32_t> VRecordOrder::order(const Keys& keys)
         end[p] = n * (p + 1) / parts;
     }
     VParallel::run(parts, [&](size_t p) { std::sort(items.begin() + long(head[p]), items.begin() + long(end[p]), less); });
+    // The parts' heads in a heap, the least on top.
+    std::vector<size_t> heap;
+    const auto later = [&](size_t x, size_t y) { return less(items[head[y]], items[head[x]]); };
+    for (size_t p = 0; p < parts; ++p)
+        if (head[p] < end[p])
+            heap.push_back(p);
+    std::make_heap(heap.begin(), heap.end(), later);
     std::vector<uint32_t> out;
     out.reserve(n);
-    while (out.size() < n) {
-        size_t best = parts;
-        for (size_t p = 0; p < parts; ++p)
-            if (head[p] < end[p] && (best == parts || less(items[head[p]], items[head[best]])))
-                best = p;
-        out.push_back(items[head[best]++].at);
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const size_t p = heap.back();
+        out.push_back(items[head[p]++].at);
+        if (head[p] < end[p])
+            std::push_heap(heap.begin(), heap.end(), later);
+        else
+            heap.pop_back();
     }
     return out;
 }
