@@ -451,19 +451,6 @@ private:
     bool began_ = false;
 };
 
-void bindAll(VSqliteStatement& s, sqlite3* conn, const std::vector<VSqlDialect::Bind>& binds)
-{
-    for (size_t i = 0; i < binds.size(); ++i) {
-        if (binds[i].candidates)
-            s.bindText(int(i) + 1, VSqlDialect::idList(binds[i].candidates->recIds(conn)));
-        else if (binds[i].isIdList)
-            s.bindText(int(i) + 1, VSqlDialect::idList(binds[i].ids));
-        else if (binds[i].isText)
-            s.bindText(int(i) + 1, binds[i].text);
-        else
-            s.bindInt(int(i) + 1, binds[i].number);
-    }
-}
 
 } // namespace
 
@@ -981,7 +968,7 @@ std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
             }
         }
         VSqliteStatement s(rs.conn, st.sql);
-        bindAll(s, rs.conn, st.binds);
+        VSqlDialect::bindAll(s, st.binds, rs.conn);
         std::vector<VCursor::Row> rows;
         while (s.step())
             rows.push_back(readRow(s, st.columns));
@@ -1026,7 +1013,7 @@ int64_t VDataBase::SqlExecute(const QString& statement)
                                      VErr::Syntax);
             }
             VSqliteStatement s(d->writer, st.sql);
-            bindAll(s, d->writer, st.binds);
+            VSqlDialect::bindAll(s, st.binds, d->writer);
             s.step();
             count = sqlite3_changes(d->writer);
             // The records whose place in the lookup order changed take their new places.
@@ -1062,7 +1049,7 @@ int64_t VDataBase::SqlExecute(const QString& statement)
             std::set<VBaseObject*> touched;
             for (const auto& [t, sql] : deletes) {
                 VSqliteStatement s(d->writer, sql);
-                bindAll(s, d->writer, st.binds);
+                VSqlDialect::bindAll(s, st.binds, d->writer);
                 s.step();
                 count = sqlite3_changes(d->writer);
                 if (count > 0)

@@ -286,18 +286,8 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
         const int last = int(st.binds.size()) + 1;
         // The candidates' list and the RecID are the one record's.
         const auto bindFor = [&](int64_t id) {
-            const int64_t just[] = {id};
-            for (size_t b = 0; b < st.binds.size(); ++b) {
-                const VSqlDialect::Bind& x = st.binds[b];
-                if (x.candidates)
-                    one.bindText(int(b) + 1, VSqlDialect::idList(just));
-                else if (x.isIdList)
-                    one.bindText(int(b) + 1, VSqlDialect::idList(x.ids));
-                else if (x.isText)
-                    one.bindText(int(b) + 1, x.text);
-                else
-                    one.bindInt(int(b) + 1, x.number);
-            }
+            const std::vector<int64_t> just{id};
+            VSqlDialect::bindAll(one, st.binds, conn, &just);
             one.bindInt(last, id);
         };
         size_t checks = 0;

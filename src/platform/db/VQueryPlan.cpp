@@ -63,15 +63,6 @@ bool VQueryPlan::settle()
     return joins == topJoins;
 }
 
-bool VQueryPlan::indexed() const
-{
-    std::vector<const Node*> all;
-    collect(*where, all);
-    return std::all_of(all.begin(), all.end(), [](const Node* n) {
-        return (n->kind != Node::Words && n->kind != Node::Like) || n->indexed;
-    });
-}
-
 std::vector<const VQueryPlan::Node*> VQueryPlan::nodes() const
 {
     std::vector<const Node*> all;

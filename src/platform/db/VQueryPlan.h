@@ -24,11 +24,9 @@ public:
         enum Kind { And, Or, Not, Compare, Columns, Join, Words, Like } kind = And;
         std::vector<std::unique_ptr<Node>> children; // And, Or, Not
         int scope = -1;                              // the scope the condition reads
-        // Compare: column op value. Columns: column op column2. Join: column = other.RecID.
-        // A column is a field's position in its table, or -1 for RecID.
+        // Compare: column with a literal. Columns: column with column2. Join: column =
+        // other.RecID. A column is a field's position in its table, or -1 for RecID.
         int column = -1, column2 = -1;
-        enum Op { Eq, Ne, Lt, Gt, Le, Ge } op = Eq;
-        int64_t value = 0;
         int other = -1;
         std::string joinSql; // the join as SQLite text, for reading the records' columns
         // Words and Like: the index's candidates (when `indexed`; `exact`: no check needed), and
@@ -51,12 +49,6 @@ public:
     // RecIDs are the JSON array bound as ?1.
     std::string fetchSql;
     std::vector<VCursor::Column> columns;
-    // Where each selected column comes from: a scope and a field's position (-1 for RecID).
-    struct Source {
-        int scope = -1;
-        int column = -1;
-    };
-    std::vector<Source> sources;
     // The FROM as SQLite text, the driving table alone in it, and its RecID as they name it.
     std::string from, drivingFrom, recIdSql;
     // Whether the statement selects one record: the statement's parameters, then its RecID.
@@ -64,8 +56,6 @@ public:
 
     // Checks the tree's shape (see above) and sets `driving`; false when it does not fit.
     bool settle();
-    // True when the word index finds the candidates of every word condition and LIKE (no scan).
-    bool indexed() const;
     // Every node of the tree, and the terms of its top-level AND.
     std::vector<const Node*> nodes() const;
     std::vector<const Node*> conjuncts() const;

@@ -69,7 +69,12 @@ void VRecordOrder::appendText(std::string& key, std::string_view utf8)
 std::string VRecordOrder::finished(std::string_view raw)
 {
     std::string key;
-    key.reserve(raw.size() * 2);
+    appendFinished(key, raw);
+    return key;
+}
+
+void VRecordOrder::appendFinished(std::string& key, std::string_view raw)
+{
     size_t p = 0;
     // Values until the RecID's 8 bytes.
     while (raw.size() - p > 8) {
@@ -91,7 +96,6 @@ std::string VRecordOrder::finished(std::string_view raw)
         }
     }
     key += raw.substr(p);
-    return key;
 }
 
 void VRecordOrder::appendRecId(std::string& key, int64_t id) { appendBigEndian(key, uint64_t(id)); }
@@ -144,7 +148,7 @@ VRecordOrder::Keys VRecordOrder::finishKeys(std::string& raw, std::vector<uint32
         for (size_t k = first; k < last; ++k) {
             const uint32_t from = k ? ends[k - 1] : 0;
             const auto at = uint32_t(buffer.size());
-            buffer += finished(std::string_view(raw).substr(from, ends[k] - from));
+            appendFinished(buffer, std::string_view(raw).substr(from, ends[k] - from));
             out.where[k] = {uint32_t(p), at, uint32_t(buffer.size())};
         }
     });

@@ -38,6 +38,7 @@ public:
     static void appendText(std::string& key, std::string_view utf8);
     static void appendRecId(std::string& key, int64_t id);
     static std::string finished(std::string_view raw);
+    static void appendFinished(std::string& key, std::string_view raw);
     // The order's fields as a list of SQLite columns, and the key of a row that selected them
     // from column `first` on.
     std::string columnsSql() const;

@@ -95,16 +95,8 @@ void VScanPool::runPart(size_t slot)
             VSqliteStatement::fail(nullptr, SQLITE_INTERRUPT);
         VSqliteStatement s(connection(slot), job.sql);
         const std::vector<VSqlDialect::Bind>& binds = *job.binds;
-        int i = 0;
-        for (const VSqlDialect::Bind& b : binds) {
-            ++i;
-            if (b.isIdList)
-                s.bindText(i, VSqlDialect::idList(b.ids));
-            else if (b.isText)
-                s.bindText(i, b.text);
-            else
-                s.bindInt(i, b.number);
-        }
+        VSqlDialect::bindAll(s, binds, connection(slot));
+        const int i = int(binds.size());
         const size_t k = slot, parts = job.parts;
         if (job.ids) {
             const size_t n = job.ids->size();

@@ -3,6 +3,7 @@
 #include "VBaseObject.h"
 #include "VField.h"
 #include "VQueryPlan.h"
+#include "VSqliteStatement.h"
 #include "VTextFold.h"
 #include "VVarChar.h"
 
@@ -272,7 +273,6 @@ private:
     {
         std::string cols;
         bool counted = false;
-        std::vector<VQueryPlan::Source> sources;
         for (const VSqlParse::Column& c : p_.columns) {
             if (!cols.empty())
                 cols += ", ";
@@ -281,7 +281,6 @@ private:
                 cols += "count(*)";
             } else {
                 cols += column(c.ref);
-                sources.push_back({c.ref.scope, columnOf(c.ref)});
             }
             st_.columns.push_back(c.column);
         }
@@ -338,7 +337,6 @@ private:
                 if (term->kind == PlanNode::Join)
                     plan->fetchSql += " AND " + term->joinSql;
             plan->columns = st_.columns;
-            plan->sources = std::move(sources);
             plan->from = from;
             plan->drivingFrom = VSqlDialect::quote(p_.scopes[size_t(plan->driving)].table->Name()) + " AS " +
                                 scopes_[size_t(plan->driving)];
@@ -392,28 +390,14 @@ private:
         return like(c.lhs, c.text, c.caseless);
     }
 
-    static PlanNode::Op opOf(const std::string& op)
-    {
-        static const std::pair<const char*, PlanNode::Op> ops[] = {
-            {"=", PlanNode::Eq}, {"<>", PlanNode::Ne}, {"<", PlanNode::Lt},
-            {">", PlanNode::Gt}, {"<=", PlanNode::Le}, {">=", PlanNode::Ge}};
-        for (const auto& [text, o] : ops)
-            if (op == text)
-                return o;
-        return PlanNode::Eq;
-    }
-
     // The plan node of a comparison between numbers; none when the plan cannot hold it.
     std::unique_ptr<PlanNode> numberNode(const VSqlParse::Cond& c, const std::string& sql) const
     {
         auto n = planNode(PlanNode::Compare);
         n->scope = c.lhs.scope;
         n->column = columnOf(c.lhs);
-        n->op = opOf(c.op);
-        if (!c.rhsIsRef) {
-            n->value = c.number;
+        if (!c.rhsIsRef)
             return n;
-        }
         if (c.rhs.scope == n->scope) {
             n->kind = PlanNode::Columns;
             n->column2 = columnOf(c.rhs);
@@ -551,6 +535,22 @@ VSqlDialect::Statement VSqlDialect::translate(const QString& text, const VDataBa
 {
     const VSqlParse::Statement parsed = VSqlParse::parse(text, db);
     return Writer(parsed, index).run();
+}
+
+void VSqlDialect::bindAll(VSqliteStatement& s, const std::vector<Bind>& binds, sqlite3* conn,
+                          const std::vector<int64_t>* candidatesAs)
+{
+    for (size_t i = 0; i < binds.size(); ++i) {
+        const Bind& b = binds[i];
+        if (b.candidates)
+            s.bindText(int(i) + 1, idList(candidatesAs ? *candidatesAs : b.candidates->recIds(conn)));
+        else if (b.isIdList)
+            s.bindText(int(i) + 1, idList(b.ids));
+        else if (b.isText)
+            s.bindText(int(i) + 1, b.text);
+        else
+            s.bindInt(int(i) + 1, b.number);
+    }
 }
 
 std::string VSqlDialect::idList(std::span<const int64_t> ids)

@@ -15,6 +15,8 @@
 #include <vector>
 
 class VBaseObject;
+class VSqliteStatement;
+struct sqlite3;
 class VDataBase;
 class VQueryPlan;
 class VField;
@@ -34,6 +36,10 @@ public:
     };
     // The JSON array of a list of RecIDs.
     static std::string idList(std::span<const int64_t> ids);
+    // Binds `binds` as ?1, ?2, ... of `s`: a word index's candidates as the JSON array of their
+    // RecIDs read on `conn`, or of `candidatesAs` when given.
+    static void bindAll(VSqliteStatement& s, const std::vector<Bind>& binds, sqlite3* conn,
+                        const std::vector<int64_t>* candidatesAs = nullptr);
     using Kind = VSqlParse::Kind;
     struct Statement {
         Kind kind = Kind::Select;

@@ -451,14 +451,6 @@ std::optional<std::vector<std::string>> VWordIndex::wordsHolding(sqlite3* db, st
     return hits;
 }
 
-size_t VWordIndex::Candidates::count() const
-{
-    size_t n = 0;
-    for (const Hits& h : segs)
-        n += h.ranks.size();
-    return n;
-}
-
 std::vector<int64_t> VWordIndex::Candidates::recIds(sqlite3* db) const
 {
     std::vector<int64_t> ids;

@@ -80,7 +80,6 @@ public:
         std::vector<Hits> segs; // by segment id, none empty
         const VSegmentStore* store = nullptr; // the segments' table
         bool empty() const { return segs.empty(); }
-        size_t count() const;
         // Their RecIDs, ascending, read on `db`.
         std::vector<int64_t> recIds(sqlite3* db) const;
     };
