@@ -330,10 +330,11 @@ struct VDataBase::Impl {
             c.store = d.info(f->Table()).store.get();
             return c;
         }
-        VWordIndex::Candidates like(VVarChar* f, const QString& pattern) override
+        VWordIndex::Candidates like(VVarChar* f, const QString& pattern, bool caseless) override
         {
             VWordIndex* w = d.wordIndex(f);
-            VWordIndex::Candidates c = w ? w->like(conn, pattern, conn == d.reader) : VWordIndex::Candidates();
+            VWordIndex::Candidates c =
+                w ? w->like(conn, pattern, caseless, conn == d.reader) : VWordIndex::Candidates();
             c.store = d.info(f->Table()).store.get();
             return c;
         }
@@ -586,7 +587,7 @@ std::vector<FieldRow> declared(const std::vector<VBaseObject*>& tables)
 // The version of the index's own tables and the tables' lookup orders, as the file keeps them.
 std::string indexLayout(const std::vector<VBaseObject*>& tables)
 {
-    std::string out = "3";
+    std::string out = "4";
     for (VBaseObject* t : tables) {
         out += ';';
         out += t->Name().toStdString();

@@ -8,6 +8,7 @@
 #include "VWordIndex.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -225,7 +226,21 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
             parts[it->second].ranks = h.ranks;
         }
         if (!text->exact) {
-            // SQLite checks the candidates.
+            // SQLite checks the candidates, or those the index does not vouch for (the others are
+            // kept as they are).
+            std::vector<std::vector<uint32_t>> sure(parts.size());
+            if (const auto& unsure = text->candidates->unsure) {
+                for (size_t p = 0; p < parts.size(); ++p)
+                    sure[p].swap(parts[p].ranks);
+                for (const VWordIndex::Hits& h : *unsure) {
+                    const size_t p = partOf.at(h.seg);
+                    std::vector<uint32_t> kept;
+                    std::set_difference(sure[p].begin(), sure[p].end(), h.ranks.begin(), h.ranks.end(),
+                                        std::back_inserter(kept));
+                    sure[p].swap(kept);
+                    parts[p].ranks = h.ranks;
+                }
+            }
             std::vector<std::pair<int64_t, std::pair<size_t, uint32_t>>> byId;
             std::vector<int64_t> ids;
             for (size_t p = 0; p < parts.size(); ++p) {
@@ -240,7 +255,16 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
             ids.clear();
             for (const auto& b : byId)
                 ids.push_back(b.first);
-            keepChecked(parts, byId, check(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)}, &ids));
+            if (!ids.empty())
+                keepChecked(parts, byId, check(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)}, &ids));
+            for (size_t p = 0; p < parts.size(); ++p) {
+                if (sure[p].empty())
+                    continue;
+                std::vector<uint32_t> all;
+                std::merge(parts[p].ranks.begin(), parts[p].ranks.end(), sure[p].begin(), sure[p].end(),
+                           std::back_inserter(all));
+                parts[p].ranks.swap(all);
+            }
         }
     } else {
         // SQLite checks every record; the index then knows each one's segment and rank.

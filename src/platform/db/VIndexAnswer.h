@@ -7,7 +7,8 @@
 //   - its other conditions read the driving table only in the order's first field, a number (a
 //     book, say), and other tables only through joins on that field.
 // The index gives the candidates of each segment by rank; a condition the postings do not decide
-// alone (LIKE, a term of several words) is checked by SQLite on the candidates, and a condition
+// alone (LIKE, a term of several words) is checked by SQLite on the candidates (of a LIKE, on those
+// the index does not vouch for: VWordIndex::Candidates::unsure), and a condition
 // the index cannot narrow by SQLite on every record. The other conditions hold alike for all the
 // records of one value of the first field: SQLite decides them once per value, on one of its
 // records. The count is then the lists' sizes, and the records come in the segments' order; where

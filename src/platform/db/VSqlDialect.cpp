@@ -514,7 +514,7 @@ private:
         Written out;
         auto c = std::make_shared<VWordIndex::Candidates>();
         if (field->IsIndexedByWords())
-            *c = index_.like(field, pattern);
+            *c = index_.like(field, pattern, caseless);
         out.sql = c->indexed ? "(" + candidatesIn(f, c) + " AND " + check + ")" : "(" + check + ")";
         out.node = textNode(PlanNode::Like, f, c,
                             "vx_regexp(" + column(f) + ", ?1, " + (caseless ? "1" : "0") + ")",

@@ -57,7 +57,7 @@ public:
     public:
         virtual ~Index() = default;
         virtual VWordIndex::Candidates words(VVarChar* field, std::string_view term, bool equal) = 0;
-        virtual VWordIndex::Candidates like(VVarChar* field, const QString& pattern) = 0;
+        virtual VWordIndex::Candidates like(VVarChar* field, const QString& pattern, bool caseless) = 0;
     };
 
     // VException (VErr::Syntax, VErr::Schema, VErr::Type) when the text is not a statement of

@@ -135,6 +135,59 @@ const std::string& foldCodePoint(char32_t cp)
     return it->second;
 }
 
+namespace {
+
+// The plain code points below U+0100, decided from the fold and the decomposition.
+const std::bitset<0x100>& plainTable()
+{
+    static const std::bitset<0x100> plain = [] {
+        std::bitset<0x100> t;
+        for (char32_t cp = 0; cp < 0x100; ++cp) {
+            if (cp < 0x80) {
+                t[cp] = true;
+                continue;
+            }
+            const std::string& f = foldCodePoint(cp);
+            size_t pos = 0;
+            if (f.empty() || (decode(f, pos), pos != f.size()))
+                continue; // not exactly one code point
+            if (!QChar::isLetter(cp)) {
+                t[cp] = true;
+                continue;
+            }
+            // A letter: an ASCII letter and its marks.
+            const QList<uint> d = QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_D).toUcs4();
+            bool accented = d.size() > 1 && d.front() < 0x80 && QChar::isLetter(d.front());
+            for (qsizetype k = 1; k < d.size(); ++k)
+                accented = accented && QChar::isMark(d[k]);
+            t[cp] = accented;
+        }
+        return t;
+    }();
+    return plain;
+}
+
+} // namespace
+
+bool isPlain(char32_t cp) { return cp < 0x100 && plainTable()[cp]; }
+
+bool isPlain(std::string_view utf8)
+{
+    const std::bitset<0x100>& plain = plainTable();
+    for (size_t k = 0; k < utf8.size(); ++k) {
+        const auto b = static_cast<unsigned char>(utf8[k]);
+        if (b < 0x80)
+            continue;
+        // Latin-1 takes two bytes, C2 or C3 and a continuation byte.
+        if ((b != 0xC2 && b != 0xC3) || k + 1 >= utf8.size())
+            return false;
+        const auto c = static_cast<unsigned char>(utf8[++k]);
+        if ((c & 0xC0) != 0x80 || !plain[((b & 0x1F) << 6) | (c & 0x3F)])
+            return false;
+    }
+    return true;
+}
+
 bool isWordChar(char32_t cp)
 {
     if (cp < 0x80)

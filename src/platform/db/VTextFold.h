@@ -29,6 +29,15 @@ const std::string& foldCodePoint(char32_t cp);
 
 bool isWordChar(char32_t cp);
 
+// The plain code points: ASCII, the Latin-1 letters that are an ASCII letter with accents (à, ñ,
+// ç, ý, ÿ, ...) and Latin-1's characters that are no letters (×, «, NBSP, ...). Each folds to
+// exactly one code point, so a plain text and its fold have their code points one to one, the
+// fold of the k-th being the k-th. Not plain: the other Latin-1 letters (ß, æ, ø, ð, þ, µ, ª),
+// everything beyond Latin-1 (combining marks too).
+bool isPlain(char32_t cp);
+// Whether the UTF-8 text is valid and every code point of it plain.
+bool isPlain(std::string_view utf8);
+
 // Decodes the code point at `pos` of valid UTF-8 and moves `pos` past it.
 char32_t decode(std::string_view s, size_t& pos);
 void appendUtf8(std::string& out, char32_t cp);

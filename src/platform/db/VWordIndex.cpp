@@ -2,6 +2,7 @@
 
 #include "VParallel.h"
 #include "VSegmentStore.h"
+#include "VSqlFunctions.h"
 #include "VSqliteStatement.h"
 #include "VTextFold.h"
 
@@ -200,13 +201,17 @@ void VWordIndex::collect(int64_t recId, std::string_view utf8Value)
     VTextFold::foldUtf8(utf8Value, scratch_);
     runs_.clear();
     VTextFold::wordRuns(scratch_, runs_);
-    for (std::string_view run : runs_) {
-        Entry& e = entryFor(run);
+    const auto post = [&](std::string_view word) {
+        Entry& e = entryFor(word);
         if (e.last == recId)
-            continue; // a word twice in one record
+            return; // a word twice in one record
         putVarint(e.bytes, uint64_t(recId - e.last));
         e.last = recId;
-    }
+    };
+    for (std::string_view run : runs_)
+        post(run);
+    if (!VTextFold::isPlain(utf8Value))
+        post(NotPlain);
 }
 
 void VWordIndex::collectBatch(const std::string& batch)
@@ -342,7 +347,8 @@ void VWordIndex::writePending(sqlite3* db, int64_t segment, int64_t lo,
                [](VSqliteStatement&) {});
     words.reserve(words.size() + sorted.size());
     for (const Entry* e : sorted)
-        words.push_back(e->word);
+        if (e->word != NotPlain)
+            words.push_back(e->word);
     std::vector<Entry>().swap(entries_);
     std::vector<Slot>().swap(slots_);
 }
@@ -560,10 +566,45 @@ VWordIndex::Candidates VWordIndex::words(sqlite3* db, std::string_view term, boo
     return c;
 }
 
-VWordIndex::Candidates VWordIndex::like(sqlite3* db, const QString& pattern, bool cached) const
+namespace {
+
+// Whether the pattern accepts every plain text whose fold is `literal`: the literal itself, and
+// the literal with each plain character that folds to its j-th code point put at place j in turn.
+// The pattern is matched as SQLite's check matches it.
+bool acceptsPlainForms(const QString& pattern, std::string_view literal, bool caseless)
+{
+    const QByteArray u = pattern.toUtf8();
+    const VSqlFunctions::Pattern compiled(std::string_view(u.constData(), size_t(u.size())), caseless);
+    if (!compiled.valid())
+        return false;
+    VSqlFunctions::Pattern::Matcher matcher(compiled);
+    if (!matcher.matches(literal))
+        return false;
+    std::string probe;
+    for (size_t at = 0; at < literal.size();) {
+        const size_t from = at;
+        VTextFold::decode(literal, at);
+        const std::string_view folded = literal.substr(from, at - from);
+        for (char32_t cp = 0; cp < 0x100; ++cp) {
+            if (!VTextFold::isPlain(cp) || VTextFold::foldCodePoint(cp) != folded)
+                continue;
+            probe.assign(literal.substr(0, from));
+            VTextFold::appendUtf8(probe, cp);
+            probe.append(literal.substr(at));
+            if (probe != literal && !matcher.matches(probe))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+VWordIndex::Candidates VWordIndex::like(sqlite3* db, const QString& pattern, bool caseless, bool cached) const
 {
     Candidates c;
-    const std::optional<std::string> literal = patternLiteral(pattern);
+    bool singles = false;
+    const std::optional<std::string> literal = patternLiteral(pattern, &singles);
     if (!literal)
         return c;
     const RunLayout l = layout(*literal);
@@ -587,6 +628,22 @@ VWordIndex::Candidates VWordIndex::like(sqlite3* db, const QString& pattern, boo
     }
     if (acc)
         c.segs = std::move(*acc);
+    // The index alone is right for the plain records among the candidates when the pattern is a
+    // sequence of single-character items, its literal one word run with no separator before or
+    // after it, and each item accepts every plain character that folds to the literal's code
+    // point at its place. Then a candidate holds a word of which the literal is a part, so the
+    // literal stands in the fold of its text. A plain text and its fold go code point by code
+    // point (each plain character folds to exactly one), so that place of the fold is a window of
+    // as many characters of the text, each a plain character folding to the literal's code point
+    // there, each accepted by its item: the pattern matches there. The other records are checked.
+    if (c.indexed && !c.segs.empty() && singles && l.runs.size() == 1 && !l.leadingSeparator &&
+        !l.trailingSeparator && acceptsPlainForms(pattern, *literal, caseless)) {
+        std::optional<std::vector<Hits>> unsure = c.segs;
+        if (intersectInto(unsure, *lookup(db, NotPlain, Match::Exact)))
+            c.unsure = std::move(unsure);
+        else
+            c.exact = true;
+    }
     return c;
 }
 
@@ -616,9 +673,10 @@ bool isSyntaxChar(QChar c) { return QStringLiteral(".^$|*+?{}()[]\\").contains(c
 
 } // namespace
 
-std::optional<std::string> VWordIndex::patternLiteral(const QString& pattern)
+std::optional<std::string> VWordIndex::patternLiteral(const QString& pattern, bool* singles)
 {
     std::string out;
+    bool single = true;
     const QList<uint> cps = pattern.toUcs4();
     const auto at = [&](qsizetype i) { return QString::fromUcs4(reinterpret_cast<const char32_t*>(&cps[i]), 1); };
     qsizetype i = 0;
@@ -689,6 +747,7 @@ std::optional<std::string> VWordIndex::patternLiteral(const QString& pattern)
                 alt += ch;
             }
             i = k;
+            single = false;
         } else {
             QString ch;
             if (!literalChar(i, ch))
@@ -701,7 +760,12 @@ std::optional<std::string> VWordIndex::patternLiteral(const QString& pattern)
         const std::optional<std::string> f = foldAlike(members);
         if (!f)
             return std::nullopt;
+        size_t end = 0;
+        if (f->empty() || (VTextFold::decode(*f, end), end != f->size()))
+            single = false;
         out += *f;
     }
+    if (singles)
+        *singles = single;
     return out;
 }

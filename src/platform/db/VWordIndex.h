@@ -78,6 +78,9 @@ public:
         bool indexed = false;
         bool exact = false;
         std::vector<Hits> segs; // by segment id, none empty
+        // When not exact: the candidates that need the check, where the index vouches for all the
+        // others (some of segs, by segment id, none empty); nothing when each one needs it.
+        std::optional<std::vector<Hits>> unsure;
         const VSegmentStore* store = nullptr; // the segments' table
         bool empty() const { return segs.empty(); }
         // Their RecIDs, ascending, read on `db`.
@@ -85,14 +88,20 @@ public:
     };
     // LEFT(f,0)='term' (equal false) or f='term' (equal true); the term is folded.
     Candidates words(sqlite3* db, std::string_view term, bool equal) const;
-    // f LIKE 'pattern': candidates through the pattern's literal text. `cached`: the connection
-    // is the reading one, whose vocabulary may come from the cache.
-    Candidates like(sqlite3* db, const QString& pattern, bool cached) const;
+    // f LIKE 'pattern' (no_case when `caseless`): candidates through the pattern's literal text.
+    // `cached`: the connection is the reading one, whose vocabulary may come from the cache.
+    Candidates like(sqlite3* db, const QString& pattern, bool caseless, bool cached) const;
 
     // The folded text any match of the pattern must contain, when the pattern is a sequence of
     // plain or escaped characters, classes whose members fold alike and (a|b) groups of texts that
-    // fold alike; nothing when it holds other syntax.
-    static std::optional<std::string> patternLiteral(const QString& pattern);
+    // fold alike; nothing when it holds other syntax. `singles`, when given, tells whether it is
+    // a sequence of characters and classes alone, each folding to exactly one code point (so
+    // that the pattern's items and the literal's code points go one to one).
+    static std::optional<std::string> patternLiteral(const QString& pattern, bool* singles = nullptr);
+
+    // The word under which a segment lists its records whose text is not plain (VTextFold::
+    // isPlain). No word run can be it, and it never enters the vocabulary.
+    static constexpr std::string_view NotPlain = "\x01";
 
 private:
     enum class Match { Exact, Prefix, Substring };
