@@ -3,8 +3,11 @@
 #include "db_support.h"
 
 #include "platform/Seams.h"
+#include "platform/db/VSqlFunctions.h"
 #include "platform/db/VTextFold.h"
+#include "platform/db/VWordIndex.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
@@ -318,6 +321,166 @@ TEST_F(DbIndex, LaterPagesComeFromTheQuerysMoment)
     EXPECT_FALSE(dated->Field(1)->GetString().isEmpty());
     ASSERT_TRUE(dated->LastRecord());
     EXPECT_TRUE(dated->Field(1)->GetString().isEmpty());
+}
+
+// Texts that keep their case in a word-indexed field, for "contain" lookups whose candidates the
+// index may keep without a check: plain texts beside texts whose fold does not go code point by
+// code point with them (a combining mark, ß, æ, ø, µ, Cyrillic), and texts that a careless rule
+// would take because their fold holds the literal.
+class Notes : public VBaseObject {
+public:
+    explicit Notes(VDataBase* db)
+        : VBaseObject(db, QStringLiteral("Notes")),
+          body(new VVarChar(this, QStringLiteral("body"), 100, QStringLiteral("English"), VVarChar::FlagIndexByWords))
+    {
+        SetLookupOrder({body});
+    }
+    VVarChar* body;
+};
+
+class NotesDb : public VDataBase {
+public:
+    NotesDb() : notes(new Notes(this)) { SetSchemaVersion(1); }
+    Notes* notes;
+};
+
+class DbPlainCandidates : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(VDataBase::Init(3145728), 0);
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("notes.vdb"));
+        ASSERT_TRUE(db.Create(path)) << db.ErrString().toStdString();
+        const char* const texts[] = {
+            "water", "Water", "WATER", "wáter", "WÁTER", "wa\u0301ter", "underwater world",
+            "вода water", "ВОДА", "вода", "Straße", "strasse", "STRASSE", "æther", "aether",
+            "smørrebrød", "smorrebrod", "µgram", "mgram", "rýze", "ryze", "rÿze", "RYZE",
+            "o'clock", "o clock", "oclock", "abc++", "abc", "xabc+", "naïve", "NAÏVE",
+            "nai\u0308ve", "façade", "FAÇADE", "fac\u0327ade", "« water »", "water × 2"};
+        db.BeginTransaction();
+        for (const char* t : texts) {
+            db.notes->SetBlank();
+            db.notes->body->SetString(QString::fromUtf8(t));
+            db.notes->AddRecord();
+        }
+        db.Commit();
+    }
+
+    // The RecIDs, ascending, of the records SQLite's own check selects, read by the plain SQLite
+    // library with the layer's functions.
+    std::vector<int64_t> plainAnswer(const QString& pattern, bool caseless) const
+    {
+        std::vector<int64_t> ids;
+        sqlite3* c = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &c, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        VSqlFunctions::install(c);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(c, "SELECT RecID FROM Notes WHERE vx_regexp(body, ?1, ?2) ORDER BY RecID", -1,
+                                     &st, nullptr),
+                  SQLITE_OK);
+        const QByteArray p = pattern.toUtf8();
+        sqlite3_bind_text(st, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 2, caseless ? 1 : 0);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(c);
+        return ids;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    NotesDb db;
+};
+
+TEST_F(DbPlainCandidates, ContainLookupsAnswerAsSQLitesCheck)
+{
+    const struct {
+        const char* pattern;
+        bool caseless;
+    } cases[] = {
+        {"w[aáàâäãå]t[eéèêë]r", true},    // plain forms all taken: the combining acute is checked
+        {"w[aáàâäãå]t[eéèêë]r", false},   // case counts: "Water" is a candidate, not an answer
+        {"water", true},                     // á is a plain form of a that the pattern lacks
+        {"WATER", false},
+        {"r[yÿ]z[eéèêë]", true},            // ý is missing from the class
+        {"str[aáàâäãå]ss[eéèêë]", true},    // ß folds to two letters
+        {"str[aáàâäãå](ss|ß)[eéèêë]", true}, // a group
+        {"[aáàâäãå][eéèêë]th[eéèêë]r", true}, // æ folds to two letters
+        {"sm[oóòôöõ]rr", true},              // ø folds to o but is no o with an accent
+        {"[µμ]gram", true},
+        {"вода", true},
+        {"ВОДА", false},
+        {"na[iíìîï]v[eéèêë]", true},
+        {"f[aáàâäãå][cç][aáàâäãå]d[eéèêë]", true},
+        {"[oóòôöõ]\\'[cç]l[oóòôöõ][cç]k", true}, // a separator inside the literal
+        {"[aáàâäãå]b[cç]\\+\\+", true},          // and after it
+        {"o\\'clock", true},
+        {"c\\+\\+", true},
+    };
+    const QString shape = QStringLiteral("SELECT n.body, n.RecID FROM [Notes] n WHERE n.body LIKE '%1'%2 ORDER BY n.body");
+    for (const auto& c : cases) {
+        // The pattern of LIKE keeps its backslashes: the expression reads them.
+        const QString pattern = QString::fromUtf8(c.pattern);
+        const std::vector<int64_t> expected = plainAnswer(pattern, c.caseless);
+        const int64_t before = db.AnsweredByIndex();
+        auto cursor = db.SqlSelect(shape.arg(pattern, c.caseless ? QStringLiteral(" no_case") : QString()));
+        ASSERT_TRUE(cursor) << c.pattern;
+        EXPECT_EQ(db.AnsweredByIndex(), before + 1) << c.pattern;
+        std::vector<int64_t> ids;
+        for (bool ok = cursor->FirstRecord(); ok; ok = cursor->NextRecord())
+            ids.push_back(cursor->Field(2)->GetString().toLongLong());
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, expected) << c.pattern << (c.caseless ? " no_case" : "");
+    }
+}
+
+// The index's own word for the records whose text is not plain, and the candidates it vouches for.
+TEST(DbPlainPostings, TheIndexVouchesForPlainCandidatesOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(QStringLiteral("w.sqlite"))).constData(), &db), SQLITE_OK);
+    VWordIndex index(QStringLiteral("t"), QStringLiteral("f"));
+    index.createSchema(db);
+    // Ranks 0..5 are RecIDs 1..6.
+    const char* const texts[] = {"water", "Wáter", "wa\u0301ter", "вода water", "waters", "ryze"};
+    for (int64_t k = 0; k < 6; ++k)
+        index.add(k + 1, texts[k]);
+    index.settle();
+    std::vector<std::string> words;
+    index.writePending(db, 1, 1, {0, 1, 2, 3, 4, 5}, words);
+    EXPECT_EQ(std::count(words.begin(), words.end(), std::string(VWordIndex::NotPlain)), 0);
+    index.addToVocabulary(db, words);
+
+    const auto ranks = [](const std::vector<VWordIndex::Hits>& hits) {
+        std::vector<uint32_t> out;
+        for (const VWordIndex::Hits& h : hits)
+            out.insert(out.end(), h.ranks.begin(), h.ranks.end());
+        return out;
+    };
+    // Every plain form taken: only the texts that are not plain are left to the check.
+    VWordIndex::Candidates c = index.like(db, QString::fromUtf8("w[aáàâäãå]t[eéèêë]r"), true, false);
+    ASSERT_TRUE(c.indexed);
+    EXPECT_FALSE(c.exact);
+    EXPECT_EQ(ranks(c.segs), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+    ASSERT_TRUE(c.unsure.has_value());
+    EXPECT_EQ(ranks(*c.unsure), (std::vector<uint32_t>{2, 3}));
+    // Plain candidates alone: no check at all.
+    c = index.like(db, QString::fromUtf8("w[aáàâäãå]t[eéèêë]rs"), true, false);
+    EXPECT_TRUE(c.exact);
+    EXPECT_EQ(ranks(c.segs), (std::vector<uint32_t>{4}));
+    // A plain form the pattern does not take, case that counts, a separator, a group: all checked.
+    for (const char* p : {"water", "w[aáàâäãå]t[eéèêë]r!", "(w|W)[aáàâäãå]t[eéèêë]r", "r[yÿ]z[eéèêë]"}) {
+        c = index.like(db, QString::fromUtf8(p), true, false);
+        EXPECT_TRUE(c.indexed) << p;
+        EXPECT_FALSE(c.exact || c.unsure) << p;
+    }
+    c = index.like(db, QString::fromUtf8("w[aáàâäãå]t[eéèêë]rs"), false, false);
+    EXPECT_FALSE(c.exact || c.unsure);
+    sqlite3_close(db);
 }
 
 } // namespace
