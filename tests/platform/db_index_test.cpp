@@ -436,6 +436,30 @@ TEST_F(DbPlainCandidates, ContainLookupsAnswerAsSQLitesCheck)
     }
 }
 
+// A file indexed before segments listed their records whose text is not plain is indexed afresh
+// when opened, so that those records are still checked.
+TEST_F(DbPlainCandidates, FilesOfTheEarlierIndexLayoutAreIndexedAfresh)
+{
+    db.Close();
+    sqlite3* c = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &c), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(c,
+                           "DELETE FROM vx_Notes_body_post WHERE word = char(1);"
+                           "UPDATE vx_meta SET value = '3' || substr(value, instr(value, ';')) WHERE key = 'index_layout'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(c);
+    ASSERT_TRUE(db.Open(path)) << db.ErrString().toStdString();
+    const QString pattern = QString::fromUtf8("w[aáàâäãå]t[eéèêë]r");
+    auto cursor = db.SqlSelect(QStringLiteral("SELECT n.RecID FROM [Notes] n WHERE n.body LIKE '%1' no_case ORDER BY n.body").arg(pattern));
+    ASSERT_TRUE(cursor);
+    std::vector<int64_t> ids;
+    for (bool ok = cursor->FirstRecord(); ok; ok = cursor->NextRecord())
+        ids.push_back(cursor->Field(1)->GetString().toLongLong());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, plainAnswer(pattern, true));
+}
+
 // The index's own word for the records whose text is not plain, and the candidates it vouches for.
 TEST(DbPlainPostings, TheIndexVouchesForPlainCandidatesOnly)
 {
