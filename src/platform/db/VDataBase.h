@@ -70,10 +70,10 @@
 // sides is a whole word, bounded on the left a word's prefix, else any word holding it (found in
 // the vocabulary); runs shorter than 3 characters are not used unless whole words. The
 // regular expression then decides, except where the index alone is right: a pattern of single
-// characters and classes whose literal is one word run, each class taking every plain character
+// characters and classes whose literal is one word run, each taking every plain character
 // (VTextFold::isPlain) that folds to the literal's letter there, holds in each candidate whose
-// text is plain (a segment also lists its records whose text is not). With no usable run (a pattern of other syntax, a term of one
-// or two letters) every record is checked. A segment that loses records is indexed afresh (or
+// text is plain (a segment also lists its records whose text is not). With no usable run (a
+// pattern of other syntax, a term of one or two letters) every record is checked. A segment that loses records is indexed afresh (or
 // dropped when it lost all), so a posting always names a record that is there; RecIDs are never
 // reused (the next one is kept in vx_meta). The words of the records a transaction adds are
 // folded and counted on a worker thread of the index while the inserts go on, and written at the

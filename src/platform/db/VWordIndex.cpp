@@ -568,9 +568,13 @@ VWordIndex::Candidates VWordIndex::words(sqlite3* db, std::string_view term, boo
 
 namespace {
 
-// Whether the pattern accepts every plain text whose fold is `literal`: the literal itself, and
-// the literal with each plain character that folds to its j-th code point put at place j in turn.
-// The pattern is matched as SQLite's check matches it.
+// Whether the pattern accepts every plain text whose fold is `literal`, for a pattern of single
+// characters and classes, as many as the literal's code points: the literal itself, and the
+// literal with each plain character that folds to its j-th code point put at place j in turn.
+// Such a pattern takes exactly one character per item and reads no context (patternLiteral lets
+// no anchor or assertion through), so it matches a probe only as a whole, item j on place j:
+// every item then takes every plain form of its letter. The pattern is compiled and matched as
+// SQLite's check does it.
 bool acceptsPlainForms(const QString& pattern, std::string_view literal, bool caseless)
 {
     const QByteArray u = pattern.toUtf8();
