@@ -7,7 +7,6 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QHash>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtEndian>
@@ -17,6 +16,8 @@ namespace {
 constexpr int kRecordBytes = 20;
 constexpr int kMaxRuns = CStyleData::maxRuns;
 constexpr int kMeasureSizeForZero = 12;
+// A run takes some nanoseconds; the loops over runs hand control over every so many.
+constexpr int kRunsPerYield = 64;
 
 struct Metrics {
     int height;
@@ -58,23 +59,43 @@ QByteArray CStyleData::BinaryData() const
     QByteArray table(2 + kRecordBytes * n, '\0');
     char* p = table.data();
     put<qint16>(p, static_cast<qint16>(n));
-    QHash<QPair<QString, int>, Metrics> measured;
+    // Runs share a few fonts and sizes: each is measured and numbered once, and the one of the
+    // run before is checked first.
+    struct Face {
+        QString font;
+        int size;
+        Metrics metrics;
+        qint16 family;
+    };
+    std::vector<Face> faces;
+    const Face* last = nullptr;
+    int sinceYield = 0;
     for (const CStyleRun& run : StyleRun) {
-        const auto key = qMakePair(run.TextFont, run.TextSize);
-        auto it = measured.find(key);
-        if (it == measured.end())
-            it = measured.insert(key, measure(run.TextFont, run.TextSize));
+        if (!last || last->size != run.TextSize || last->font != run.TextFont) {
+            last = nullptr;
+            for (const Face& f : faces)
+                if (f.size == run.TextSize && f.font == run.TextFont)
+                    last = &f;
+            if (!last) {
+                const Metrics m = measure(run.TextFont, run.TextSize);
+                faces.push_back({run.TextFont, run.TextSize, m, MStyledText::GetFontFamilyID(run.TextFont)});
+                last = &faces.back();
+            }
+        }
         put<qint32>(p, run.Start);
-        put<qint16>(p, static_cast<qint16>(it->height));
-        put<qint16>(p, static_cast<qint16>(it->ascent));
-        put<qint16>(p, MStyledText::GetFontFamilyID(run.TextFont));
+        put<qint16>(p, static_cast<qint16>(last->metrics.height));
+        put<qint16>(p, static_cast<qint16>(last->metrics.ascent));
+        put<qint16>(p, last->family);
         put<quint8>(p, static_cast<quint8>((run.Bold ? 1 : 0) | (run.Italic ? 2 : 0)));
         put<quint8>(p, 0);
         put<qint16>(p, static_cast<qint16>(run.TextSize));
         put<quint16>(p, static_cast<quint16>(run.TextColor.red() * 256));
         put<quint16>(p, static_cast<quint16>(run.TextColor.green() * 256));
         put<quint16>(p, static_cast<quint16>(run.TextColor.blue() * 256));
-        platform::yield();
+        if (++sinceYield == kRunsPerYield) {
+            sinceYield = 0;
+            platform::yield();
+        }
     }
     return table;
 }
@@ -89,6 +110,7 @@ void CStyleData::deOverlap()
     std::vector<CStyleRun> out;
     out.reserve(StyleRun.size() * 2);
     CStyleRun run = StyleRun.front();
+    int sinceYield = 0;
     for (std::size_t j = 1; j < StyleRun.size(); ++j) {
         const CStyleRun& next = StyleRun[j];
         const int end = run.Start + run.Length;
@@ -107,7 +129,10 @@ void CStyleData::deOverlap()
             }
             run = next;
         }
-        platform::yield();
+        if (++sinceYield == kRunsPerYield) {
+            sinceYield = 0;
+            platform::yield();
+        }
     }
     out.push_back(std::move(run));
     StyleRun.swap(out);
