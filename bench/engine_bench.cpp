@@ -307,12 +307,25 @@ int main(int argc, char** argv)
                     break;
                 }
                 times.push_back(t.nsecsElapsed() / 1e6);
-                // The database's part of it: the same query alone.
-                const SearchThread::Query q = SearchThread::makeQuery(win.term, kind.row, std::vector<int>());
-                t.restart();
+            }
+        }
+        // The database's part of it: the same queries alone, and the result text with its style
+        // table (at most 120 records) of each. They run in a pass of their own after the
+        // database was opened again, in the same order: a query run just after the lookup ran it
+        // would find its pages in the cache, and the lookup's own query does not.
+        db->Close();
+        if (!db->Open(dbPath))
+            return 1;
+        for (int r = -1; r < repeat; ++r) {
+            for (const std::string& term : kind.terms) {
+                const SearchThread::Query q =
+                    SearchThread::makeQuery(QString::fromStdString(term), kind.row, std::vector<int>());
+                QElapsedTimer t;
+                t.start();
                 auto cursor = db->SqlSelect(q.sql);
+                if (r < 0)
+                    break;
                 queries.push_back(t.nsecsElapsed() / 1e6);
-                // And the result text with its style table, at most 120 records.
                 if (cursor && cursor->FirstRecord()) {
                     const std::unique_ptr<ResultHighlight> highlight = SearchThread::makeHighlight(q);
                     t.restart();
