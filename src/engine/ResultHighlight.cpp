@@ -42,20 +42,38 @@ const LatinFold* latinFolds()
 
 } // namespace
 
-// The folded code points of text, each with the text index where the character it comes from
-// begins and ends.
 void ResultHighlight::foldText(const QString& text, Folded& f)
 {
     f.cps.clear();
     f.from.clear();
     f.to.clear();
+    f.oneToOne = true;
     const LatinFold* const latin = latinFolds();
     const QChar* const chars = text.constData();
     const qsizetype n = text.size();
+    f.cps.reserve(size_t(n));
+    // While every character folds to one code point, the indices are not written down.
+    auto leaveOneToOne = [&f] {
+        f.oneToOne = false;
+        const int folded = int(f.cps.size());
+        f.from.resize(size_t(folded));
+        f.to.resize(size_t(folded));
+        for (int k = 0; k < folded; ++k) {
+            f.from[size_t(k)] = k;
+            f.to[size_t(k)] = k + 1;
+        }
+    };
     for (qsizetype i = 0; i < n;) {
         const char16_t u = chars[i].unicode();
         if (u < 0x100 && latin[u].length != LatinFold::Other) {
             const LatinFold& l = latin[u];
+            if (f.oneToOne && l.length == 1) {
+                f.cps.push_back(l.cps[0]);
+                ++i;
+                continue;
+            }
+            if (f.oneToOne)
+                leaveOneToOne();
             for (int k = 0; k < l.length; ++k) {
                 f.cps.push_back(l.cps[k]);
                 f.from.push_back(int(i));
@@ -64,6 +82,8 @@ void ResultHighlight::foldText(const QString& text, Folded& f)
             ++i;
             continue;
         }
+        if (f.oneToOne)
+            leaveOneToOne();
         char32_t cp = u;
         qsizetype len = 1;
         if (chars[i].isHighSurrogate() && i + 1 < n && chars[i + 1].isLowSurrogate()) {
@@ -142,7 +162,7 @@ void ResultHighlight::find(const QString& text, std::vector<Stretch>& out)
         const bool startsWord = s == 0 || !VTextFold::isWordChar(f.cps[s - 1]);
         const bool endsWord = e == n || !VTextFold::isWordChar(f.cps[e]);
         if (startsWord && (kind_ == 0 || endsWord)) {
-            out.emplace_back(f.from[s], f.to[e - 1]);
+            out.emplace_back(f.oneToOne ? int(s) : f.from[s], f.oneToOne ? int(e) : f.to[e - 1]);
             at = e;
             platform::yield();
         } else {

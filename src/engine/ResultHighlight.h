@@ -31,10 +31,12 @@ public:
 
 private:
     // Folded text: its code points, each with the text index where the character it comes from
-    // begins and ends.
+    // begins and ends; those are left empty while every character gives one code point
+    // (oneToOne: code point k comes from character k).
     struct Folded {
         std::u32string cps;
         std::vector<int> from, to;
+        bool oneToOne = true;
     };
     static void foldText(const QString& text, Folded& f);
 
