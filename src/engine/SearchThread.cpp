@@ -175,7 +175,6 @@ SearchThread::Layout SearchThread::layoutResults(VCursor& cursor, ResultHighligh
 
     static const QString acronyms = QStringLiteral("Acro\u0301nimos y Abreviaturas");
     static const QString lineStart = QStringLiteral("\r\t    ");
-    const QLatin1StringView translationBreak("; ");
     VVarChar* const original = cursor.VarCharField(1);
     VVarChar* const translated = cursor.VarCharField(2);
     VVarChar* const book = cursor.VarCharField(3);
@@ -205,12 +204,18 @@ SearchThread::Layout SearchThread::layoutResults(VCursor& cursor, ResultHighligh
         const qsizetype headSize = lines.size();
         lines.append(lineStart);
         const QString translations = translated->GetString();
+        const QChar* const tr = translations.constData();
+        const qsizetype trSize = translations.size();
         qsizetype piece = 0;
-        for (qsizetype at; (at = translations.indexOf(translationBreak, piece)) >= 0; piece = at + 2) {
-            lines.append(translations.constData() + piece, at - piece);
-            lines.append(lineStart);
+        for (qsizetype at = 0; at + 1 < trSize; ++at) {
+            if (tr[at] == u';' && tr[at + 1] == u' ') {
+                lines.append(tr + piece, at - piece);
+                lines.append(lineStart);
+                piece = at + 2;
+                ++at; // past the space
+            }
         }
-        lines.append(translations.constData() + piece, translations.size() - piece);
+        lines.append(tr + piece, trSize - piece);
         platform::appendWindows1252BestFit(lines, text, &offsets);
         CStyleRun head = run(s, offsets[size_t(headSize)]);
         head.Bold = true;

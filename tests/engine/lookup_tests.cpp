@@ -165,6 +165,10 @@ TEST_F(Lookup, LayoutOfTranslationsDividersAndTags)
     const QByteArray divider = "\r   " + QByteArray(68, '_') + "\r\r";
     EXPECT_EQ(win->resultText, "\r  apple\r\t    a\r\t    b\r\t    c\r\t    [A]" + divider +
                                    "  apple\r\t    \r\t    [B]");
+    // Every "; " breaks the line, from left to right; a semicolon without a space does not.
+    importFile("C.tsv", "pear\tx;; y; ; z;\n");
+    ASSERT_TRUE(win->lookUp("pear", Begin));
+    EXPECT_EQ(win->resultText, "\r  pear\r\t    x;\r\t    y\r\t    \r\t    z;\r\t    [C]");
 }
 
 TEST_F(Lookup, TheAcronymsBookShowsItsNameWithAPrecomposedAccent)
