@@ -9,7 +9,9 @@
 #include <QFontMetrics>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QtEndian>
+#include <deque>
 
 namespace {
 
@@ -185,31 +187,59 @@ CStyleData CStyleData::fromBinaryData(const QByteArray& table, int textLength)
     return data;
 }
 
+namespace {
+
+// The format applyTo gives a run's characters.
+QTextCharFormat charFormat(const CStyleRun& run)
+{
+    QTextCharFormat format;
+    if (!run.TextFont.isEmpty())
+        format.setFontFamilies({run.TextFont});
+    // Sizes are the Mac's points, which are pixels on the screen.
+    if (run.TextSize > 0)
+        format.setProperty(QTextFormat::FontPixelSize, CStyleData::shownSize(run.TextSize));
+    format.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(run.Italic);
+    format.setForeground(run.TextColor);
+    return format;
+}
+
+// The formats of the runs, each made once for all the runs that share it. A book face that is
+// not installed draws as its stand-in, while the stored name is kept.
+class Formats {
+public:
+    const QTextCharFormat& of(const CStyleRun& run)
+    {
+        for (const auto& [style, format] : made_)
+            if (style.TextFont == run.TextFont && style.TextSize == run.TextSize && style.Bold == run.Bold &&
+                style.Italic == run.Italic && style.TextColor == run.TextColor)
+                return format;
+        if (!run.TextFont.isEmpty())
+            platform::bookFontFamily(run.TextFont);
+        made_.emplace_back(run, charFormat(run));
+        return made_.back().second;
+    }
+
+private:
+    std::deque<std::pair<CStyleRun, QTextCharFormat>> made_; // references to them stay valid
+};
+
+} // namespace
+
 void CStyleData::applyTo(QTextDocument& doc) const
 {
     const int last = doc.characterCount() - 1; // the final paragraph separator is no text
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
+    Formats formats;
     for (const CStyleRun& run : StyleRun) {
         const int from = std::clamp(run.Start, 0, last);
         const int to = std::clamp(run.Start + run.Length, from, last);
         if (from == to)
             continue;
-        QTextCharFormat format;
-        if (!run.TextFont.isEmpty()) {
-            // The stored name is kept; a book face that is not installed draws as its stand-in.
-            platform::bookFontFamily(run.TextFont);
-            format.setFontFamilies({run.TextFont});
-        }
-        // Sizes are the Mac's points, which are pixels on the screen.
-        if (run.TextSize > 0)
-            format.setProperty(QTextFormat::FontPixelSize, shownSize(run.TextSize));
-        format.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
-        format.setFontItalic(run.Italic);
-        format.setForeground(run.TextColor);
         cursor.setPosition(from);
         cursor.setPosition(to, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(format);
+        cursor.setCharFormat(formats.of(run));
     }
     cursor.endEditBlock();
 }

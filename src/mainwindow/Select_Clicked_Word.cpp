@@ -7,7 +7,6 @@
 
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <utility>
 
@@ -33,15 +32,8 @@ Select_Clicked_Word::Select_Clicked_Word(QWidget* parent) : SelectAllEditField(p
 void Select_Clicked_Word::setStyledText(const QByteArray& text1252, const QByteArray& styleTable)
 {
     const CStyleData runs = CStyleData::fromBinaryData(styleTable, int(text1252.size()));
-    {
-        // One edit block round the text and its runs: the document is laid out once, when it
-        // closes, not for the plain text and again for the runs.
-        QTextCursor batch(document());
-        batch.beginEditBlock();
-        setPlainText(platform::fromWindows1252(text1252));
-        runs.applyTo(*document());
-        batch.endEditBlock();
-    }
+    setPlainText(platform::fromWindows1252(text1252));
+    runs.applyTo(*document());
     setSelection(0, 0);
     verticalScrollBar()->setValue(0);
     text1252_ = text1252;
