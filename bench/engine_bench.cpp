@@ -23,6 +23,7 @@
 #include "engine/MainWindowLink.h"
 #include "engine/ResultHighlight.h"
 #include "engine/SearchThread.h"
+#include "mainwindow/Select_Clicked_Word.h"
 #include "platform/Encodings.h"
 #include "platform/RegEx.h"
 #include "platform/db/VCursor.h"
@@ -281,9 +282,13 @@ int main(int argc, char** argv)
         {"contain, 1-2 letters", 3, bench::lookupTermsShort(), "<= 60 ms"},
     };
     struct Figures {
-        double first = 0, median = 0, query = 0, layout = 0;
+        double first = 0, median = 0, query = 0, layout = 0, shown = 0;
     };
     std::vector<Figures> ours(kinds.size()), theirs(kinds.size());
+    // The main window's result field, at about its size on the screen.
+    Select_Clicked_Word resultField;
+    resultField.resize(640, 480);
+    resultField.show();
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         if (onlyKind >= 0 && std::size_t(onlyKind) != k)
             continue;
@@ -293,7 +298,8 @@ int main(int argc, char** argv)
         db->Close();
         if (!db->Open(dbPath))
             return 1;
-        std::vector<double> times, queries, layouts;
+        std::vector<double> times, queries, layouts, shownTimes;
+        std::vector<SearchThread::Layout> laidOut;
         for (int r = -1; r < repeat; ++r) {
             for (const std::string& term : kind.terms) {
                 win.term = QString::fromStdString(term);
@@ -307,23 +313,46 @@ int main(int argc, char** argv)
                     break;
                 }
                 times.push_back(t.nsecsElapsed() / 1e6);
-                // The database's part of it: the same query alone.
-                const SearchThread::Query q = SearchThread::makeQuery(win.term, kind.row, std::vector<int>());
-                t.restart();
+            }
+        }
+        // The database's part of it: the same queries alone, and the result text with its style
+        // table (at most 120 records) of each. They run in a pass of their own after the
+        // database was opened again, in the same order: a query run just after the lookup ran it
+        // would find its pages in the cache, and the lookup's own query does not.
+        db->Close();
+        if (!db->Open(dbPath))
+            return 1;
+        for (int r = -1; r < repeat; ++r) {
+            for (const std::string& term : kind.terms) {
+                const SearchThread::Query q =
+                    SearchThread::makeQuery(QString::fromStdString(term), kind.row, std::vector<int>());
+                QElapsedTimer t;
+                t.start();
                 auto cursor = db->SqlSelect(q.sql);
+                if (r < 0)
+                    break;
                 queries.push_back(t.nsecsElapsed() / 1e6);
-                // And the result text with its style table, at most 120 records.
                 if (cursor && cursor->FirstRecord()) {
                     const std::unique_ptr<ResultHighlight> highlight = SearchThread::makeHighlight(q);
                     t.restart();
-                    SearchThread::layoutResults(*cursor, *highlight);
+                    laidOut.push_back(SearchThread::layoutResults(*cursor, *highlight));
                     layouts.push_back(t.nsecsElapsed() / 1e6);
                 }
             }
         }
+        // What the main window does with each after the lookup: its result field takes the text
+        // and lays it out. Timed apart, so that its work does not push the queries' data out of
+        // the processor's caches.
+        for (const SearchThread::Layout& layout : laidOut) {
+            QElapsedTimer t;
+            t.start();
+            resultField.setStyledText(layout.text, layout.styleTable);
+            shownTimes.push_back(t.nsecsElapsed() / 1e6);
+        }
         ours[k].median = median(times);
         ours[k].query = median(queries);
         ours[k].layout = layouts.empty() ? 0 : median(layouts);
+        ours[k].shown = shownTimes.empty() ? 0 : median(shownTimes);
     }
     const long oursPeak = peakMemoryKB();
     const long oursFile = statusKB("RssFile"), oursAnon = statusKB("RssAnon");
@@ -375,6 +404,8 @@ int main(int argc, char** argv)
         line(med.c_str(), ours[k].median, theirs[k].median, "ms", kinds[k].goalMedian);
         std::printf("%-40s %10.2f ms, the result layout %.2f ms\n", "  ours: the query alone", ours[k].query,
                     ours[k].layout);
+        std::printf("%-40s %10.2f ms (after the lookup, not in its figure)\n", "  ours: the result field shows it",
+                    ours[k].shown);
     }
     std::printf("%-40s %10.1f %10.1f %-4s %7.2f   %s\n", "peak memory (VmHWM)", oursPeak / 1024.0,
                 peersPeak / 1024.0, "MB", peersPeak > 0 ? double(oursPeak) / double(peersPeak) : 0.0,

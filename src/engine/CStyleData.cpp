@@ -7,16 +7,19 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QHash>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QtEndian>
+#include <deque>
 
 namespace {
 
 constexpr int kRecordBytes = 20;
 constexpr int kMaxRuns = CStyleData::maxRuns;
 constexpr int kMeasureSizeForZero = 12;
+// A run takes some nanoseconds; the loops over runs hand control over every so many.
+constexpr int kRunsPerYield = 64;
 
 struct Metrics {
     int height;
@@ -58,23 +61,43 @@ QByteArray CStyleData::BinaryData() const
     QByteArray table(2 + kRecordBytes * n, '\0');
     char* p = table.data();
     put<qint16>(p, static_cast<qint16>(n));
-    QHash<QPair<QString, int>, Metrics> measured;
+    // Runs share a few fonts and sizes: each is measured and numbered once, and the one of the
+    // run before is checked first.
+    struct Face {
+        QString font;
+        int size;
+        Metrics metrics;
+        qint16 family;
+    };
+    std::vector<Face> faces;
+    const Face* last = nullptr;
+    int sinceYield = 0;
     for (const CStyleRun& run : StyleRun) {
-        const auto key = qMakePair(run.TextFont, run.TextSize);
-        auto it = measured.find(key);
-        if (it == measured.end())
-            it = measured.insert(key, measure(run.TextFont, run.TextSize));
+        if (!last || last->size != run.TextSize || last->font != run.TextFont) {
+            last = nullptr;
+            for (const Face& f : faces)
+                if (f.size == run.TextSize && f.font == run.TextFont)
+                    last = &f;
+            if (!last) {
+                const Metrics m = measure(run.TextFont, run.TextSize);
+                faces.push_back({run.TextFont, run.TextSize, m, MStyledText::GetFontFamilyID(run.TextFont)});
+                last = &faces.back();
+            }
+        }
         put<qint32>(p, run.Start);
-        put<qint16>(p, static_cast<qint16>(it->height));
-        put<qint16>(p, static_cast<qint16>(it->ascent));
-        put<qint16>(p, MStyledText::GetFontFamilyID(run.TextFont));
+        put<qint16>(p, static_cast<qint16>(last->metrics.height));
+        put<qint16>(p, static_cast<qint16>(last->metrics.ascent));
+        put<qint16>(p, last->family);
         put<quint8>(p, static_cast<quint8>((run.Bold ? 1 : 0) | (run.Italic ? 2 : 0)));
         put<quint8>(p, 0);
         put<qint16>(p, static_cast<qint16>(run.TextSize));
         put<quint16>(p, static_cast<quint16>(run.TextColor.red() * 256));
         put<quint16>(p, static_cast<quint16>(run.TextColor.green() * 256));
         put<quint16>(p, static_cast<quint16>(run.TextColor.blue() * 256));
-        platform::yield();
+        if (++sinceYield == kRunsPerYield) {
+            sinceYield = 0;
+            platform::yield();
+        }
     }
     return table;
 }
@@ -89,6 +112,7 @@ void CStyleData::deOverlap()
     std::vector<CStyleRun> out;
     out.reserve(StyleRun.size() * 2);
     CStyleRun run = StyleRun.front();
+    int sinceYield = 0;
     for (std::size_t j = 1; j < StyleRun.size(); ++j) {
         const CStyleRun& next = StyleRun[j];
         const int end = run.Start + run.Length;
@@ -107,7 +131,10 @@ void CStyleData::deOverlap()
             }
             run = next;
         }
-        platform::yield();
+        if (++sinceYield == kRunsPerYield) {
+            sinceYield = 0;
+            platform::yield();
+        }
     }
     out.push_back(std::move(run));
     StyleRun.swap(out);
@@ -160,31 +187,59 @@ CStyleData CStyleData::fromBinaryData(const QByteArray& table, int textLength)
     return data;
 }
 
+namespace {
+
+// The format applyTo gives a run's characters.
+QTextCharFormat charFormat(const CStyleRun& run)
+{
+    QTextCharFormat format;
+    if (!run.TextFont.isEmpty())
+        format.setFontFamilies({run.TextFont});
+    // Sizes are the Mac's points, which are pixels on the screen.
+    if (run.TextSize > 0)
+        format.setProperty(QTextFormat::FontPixelSize, CStyleData::shownSize(run.TextSize));
+    format.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(run.Italic);
+    format.setForeground(run.TextColor);
+    return format;
+}
+
+// The formats of the runs, each made once for all the runs that share it. A book face that is
+// not installed draws as its stand-in, while the stored name is kept.
+class Formats {
+public:
+    const QTextCharFormat& of(const CStyleRun& run)
+    {
+        for (const auto& [style, format] : made_)
+            if (style.TextFont == run.TextFont && style.TextSize == run.TextSize && style.Bold == run.Bold &&
+                style.Italic == run.Italic && style.TextColor == run.TextColor)
+                return format;
+        if (!run.TextFont.isEmpty())
+            platform::bookFontFamily(run.TextFont);
+        made_.emplace_back(run, charFormat(run));
+        return made_.back().second;
+    }
+
+private:
+    std::deque<std::pair<CStyleRun, QTextCharFormat>> made_; // references to them stay valid
+};
+
+} // namespace
+
 void CStyleData::applyTo(QTextDocument& doc) const
 {
     const int last = doc.characterCount() - 1; // the final paragraph separator is no text
     QTextCursor cursor(&doc);
     cursor.beginEditBlock();
+    Formats formats;
     for (const CStyleRun& run : StyleRun) {
         const int from = std::clamp(run.Start, 0, last);
         const int to = std::clamp(run.Start + run.Length, from, last);
         if (from == to)
             continue;
-        QTextCharFormat format;
-        if (!run.TextFont.isEmpty()) {
-            // The stored name is kept; a book face that is not installed draws as its stand-in.
-            platform::bookFontFamily(run.TextFont);
-            format.setFontFamilies({run.TextFont});
-        }
-        // Sizes are the Mac's points, which are pixels on the screen.
-        if (run.TextSize > 0)
-            format.setProperty(QTextFormat::FontPixelSize, shownSize(run.TextSize));
-        format.setFontWeight(run.Bold ? QFont::Bold : QFont::Normal);
-        format.setFontItalic(run.Italic);
-        format.setForeground(run.TextColor);
         cursor.setPosition(from);
         cursor.setPosition(to, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(format);
+        cursor.setCharFormat(formats.of(run));
     }
     cursor.endEditBlock();
 }

@@ -6,27 +6,88 @@
 #include "platform/db/VTextFold.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace {
 
-// The folded code points of text, each with the text index where the character it comes from
-// begins and ends.
-struct Folded {
-    std::u32string cps;
-    std::vector<int> from, to;
+// The folds of the code points below U+0100, which make up nearly all dictionary text, as code
+// points: looked up without going through UTF-8.
+struct LatinFold {
+    static constexpr unsigned char Other = 0xFF; // a fold too long for the table
+    unsigned char length = 0;
+    char32_t cps[3] = {};
 };
 
-void foldText(const QString& text, Folded& f)
+const LatinFold* latinFolds()
+{
+    static const auto table = [] {
+        std::array<LatinFold, 0x100> t{};
+        for (char32_t cp = 0; cp < 0x100; ++cp) {
+            const std::string& folded = VTextFold::foldCodePoint(cp);
+            LatinFold& f = t[cp];
+            for (size_t p = 0; p < folded.size();) {
+                const char32_t c = VTextFold::decode(folded, p);
+                if (f.length == 3) {
+                    f.length = LatinFold::Other;
+                    break;
+                }
+                f.cps[f.length++] = c;
+            }
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+} // namespace
+
+void ResultHighlight::foldText(const QString& text, Folded& f)
 {
     f.cps.clear();
     f.from.clear();
     f.to.clear();
-    for (qsizetype i = 0; i < text.size();) {
-        char32_t cp = text.at(i).unicode();
+    f.oneToOne = true;
+    const LatinFold* const latin = latinFolds();
+    const QChar* const chars = text.constData();
+    const qsizetype n = text.size();
+    f.cps.reserve(size_t(n));
+    // While every character folds to one code point, the indices are not written down.
+    auto leaveOneToOne = [&f] {
+        f.oneToOne = false;
+        const int folded = int(f.cps.size());
+        f.from.resize(size_t(folded));
+        f.to.resize(size_t(folded));
+        for (int k = 0; k < folded; ++k) {
+            f.from[size_t(k)] = k;
+            f.to[size_t(k)] = k + 1;
+        }
+    };
+    for (qsizetype i = 0; i < n;) {
+        const char16_t u = chars[i].unicode();
+        if (u < 0x100 && latin[u].length != LatinFold::Other) {
+            const LatinFold& l = latin[u];
+            if (f.oneToOne && l.length == 1) {
+                f.cps.push_back(l.cps[0]);
+                ++i;
+                continue;
+            }
+            if (f.oneToOne)
+                leaveOneToOne();
+            for (int k = 0; k < l.length; ++k) {
+                f.cps.push_back(l.cps[k]);
+                f.from.push_back(int(i));
+                f.to.push_back(int(i + 1));
+            }
+            ++i;
+            continue;
+        }
+        if (f.oneToOne)
+            leaveOneToOne();
+        char32_t cp = u;
         qsizetype len = 1;
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        if (chars[i].isHighSurrogate() && i + 1 < n && chars[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(chars[i], chars[i + 1]);
             len = 2;
         }
         const std::string& folded = VTextFold::foldCodePoint(cp);
@@ -39,15 +100,6 @@ void foldText(const QString& text, Folded& f)
     }
 }
 
-std::u32string foldedCodePoints(const QString& text)
-{
-    Folded f;
-    foldText(text, f);
-    return f.cps;
-}
-
-} // namespace
-
 ResultHighlight::ResultHighlight(const QString& term, int kind, const QString& pattern)
     : kind_(kind == 2 || kind == 3 ? kind : 0)
 {
@@ -55,7 +107,9 @@ ResultHighlight::ResultHighlight(const QString& term, int kind, const QString& p
         contain_ = std::make_unique<RegEx>(RegEx::Mode::UTF8);
         contain_->SearchPattern = pattern;
     } else {
-        term_ = foldedCodePoints(term);
+        Folded f;
+        foldText(term, f);
+        term_ = std::move(f.cps);
     }
 }
 
@@ -96,7 +150,7 @@ void ResultHighlight::find(const QString& text, std::vector<Stretch>& out)
     }
     if (term_.empty())
         return;
-    Folded f;
+    Folded& f = folded_;
     foldText(text, f);
     const size_t n = f.cps.size(), len = term_.size();
     size_t at = 0;
@@ -108,7 +162,7 @@ void ResultHighlight::find(const QString& text, std::vector<Stretch>& out)
         const bool startsWord = s == 0 || !VTextFold::isWordChar(f.cps[s - 1]);
         const bool endsWord = e == n || !VTextFold::isWordChar(f.cps[e]);
         if (startsWord && (kind_ == 0 || endsWord)) {
-            out.emplace_back(f.from[s], f.to[e - 1]);
+            out.emplace_back(f.oneToOne ? int(s) : f.from[s], f.oneToOne ? int(e) : f.to[e - 1]);
             at = e;
             platform::yield();
         } else {

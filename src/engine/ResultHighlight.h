@@ -30,7 +30,18 @@ public:
     void find(const QString& text, std::vector<Stretch>& out);
 
 private:
+    // Folded text: its code points, each with the text index where the character it comes from
+    // begins and ends; those are left empty while every character gives one code point
+    // (oneToOne: code point k comes from character k).
+    struct Folded {
+        std::u32string cps;
+        std::vector<int> from, to;
+        bool oneToOne = true;
+    };
+    static void foldText(const QString& text, Folded& f);
+
     int kind_;
+    Folded folded_; // the last text's, kept for its buffers
     std::u32string term_; // folded, for "begin with" and "equal"
     std::unique_ptr<RegEx> contain_;
 };

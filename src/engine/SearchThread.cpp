@@ -46,10 +46,15 @@ void SearchThread::setWin(MainWindowLink* w)
 
 QString SearchThread::escapeString(const QString& s)
 {
-    RegEx re;
-    re.SearchPattern = QStringLiteral("[\\\\\\.\\+\\*\\?\\^\\$\\{\\}\\(\\)\\[\\]\\|'\"]");
-    re.ReplacementPattern = QStringLiteral("\\\\$0");
-    re.Options.ReplaceAllMatches = true;
+    // Compiled once: the expression does not depend on the text. Threads take turns only at
+    // yields, and a replacement does not yield.
+    static RegEx& re = *[] {
+        auto* r = new RegEx;
+        r->SearchPattern = QStringLiteral("[\\\\\\.\\+\\*\\?\\^\\$\\{\\}\\(\\)\\[\\]\\|'\"]");
+        r->ReplacementPattern = QStringLiteral("\\\\$0");
+        r->Options.ReplaceAllMatches = true;
+        return r;
+    }();
     return re.Replace(s);
 }
 
@@ -72,15 +77,26 @@ void SearchThread::RunEvent()
 
 QByteArray SearchThread::accentPattern(const QByteArray& escaped)
 {
-    RegEx re(RegEx::Mode::Windows1252);
-    re.SearchPattern = foldingExpression();
+    // Compiled once, with the groups in the single-byte set: neither depends on the text. Each
+    // search is done before the next yield, so threads may share the expression.
+    static RegEx& re = *[] {
+        auto* r = new RegEx(RegEx::Mode::Windows1252);
+        r->SearchPattern = foldingExpression();
+        return r;
+    }();
+    static const std::vector<QByteArray> groups = [] {
+        std::vector<QByteArray> g;
+        for (const char* group : foldGroups)
+            g.push_back(toWindows1252(QString::fromUtf8(group)));
+        return g;
+    }();
     std::vector<RegExMatch> matches;
     Globals::FindAllMatches(re, escaped, 0, matches);
     QByteArray pattern;
     int from = 0;
     for (const RegExMatch& m : matches) {
         pattern += escaped.mid(from, m.MatchStartB() - from);
-        pattern += toWindows1252(QString::fromUtf8(foldGroups[m.SubExpressionCount() - 2]));
+        pattern += groups[size_t(m.SubExpressionCount() - 2)];
         from = m.MatchStartB() + m.MatchLengthB();
         platform::yield();
     }
@@ -159,21 +175,49 @@ SearchThread::Layout SearchThread::layoutResults(VCursor& cursor, ResultHighligh
 
     static const QString acronyms = QStringLiteral("Acro\u0301nimos y Abreviaturas");
     static const QString lineStart = QStringLiteral("\r\t    ");
+    VVarChar* const original = cursor.VarCharField(1);
+    VVarChar* const translated = cursor.VarCharField(2);
+    VVarChar* const book = cursor.VarCharField(3);
+
     QByteArray text("\r");
+    text.reserve(32 * 1024);
     CStyleData runs;
+    runs.StyleRun.reserve(size_t(maxDisplayed) * 6);
     std::vector<ResultHighlight::Stretch> marks;
     std::vector<int> offsets;
+    // Buffers kept from record to record: the headword line with the translation lines, and the
+    // tag of the last book (records of one book follow one another).
+    QString lines;
+    QString lastBook;
+    QByteArray lastTag;
+    bool haveTag = false;
     int laidOut = 0;
     do {
         if (cursor.CurrentPosition() != 1)
-            text += QByteArray("\r") + divider + "\r\r";
+            text.append('\r').append(divider).append("\r\r");
         const int s = int(text.size());
-        // The headword line and the translation lines, marked where the term matched.
-        const QString headLine = "  " + cursor.VarCharField(1)->GetString();
-        const QString lines =
-            headLine + lineStart + cursor.VarCharField(2)->GetString().replace(QStringLiteral("; "), lineStart);
-        text += platform::toWindows1252BestFit(lines, &offsets);
-        CStyleRun head = run(s, offsets[size_t(headLine.size())]);
+        // The headword line and the translation lines (one a "; "), marked where the term
+        // matched.
+        lines.resize(0);
+        lines.append(QLatin1StringView("  "));
+        lines.append(original->GetString());
+        const qsizetype headSize = lines.size();
+        lines.append(lineStart);
+        const QString translations = translated->GetString();
+        const QChar* const tr = translations.constData();
+        const qsizetype trSize = translations.size();
+        qsizetype piece = 0;
+        for (qsizetype at = 0; at + 1 < trSize; ++at) {
+            if (tr[at] == u';' && tr[at + 1] == u' ') {
+                lines.append(tr + piece, at - piece);
+                lines.append(lineStart);
+                piece = at + 2;
+                ++at; // past the space
+            }
+        }
+        lines.append(tr + piece, trSize - piece);
+        platform::appendWindows1252BestFit(lines, text, &offsets);
+        CStyleRun head = run(s, offsets[size_t(headSize)]);
         head.Bold = true;
         runs.append(head);
 
@@ -187,13 +231,18 @@ SearchThread::Layout SearchThread::layoutResults(VCursor& cursor, ResultHighligh
             runs.append(blue);
         }
 
-        text += "\r\t";
+        text.append("\r\t");
         const int t = int(text.size());
-        const QString bookName = cursor.VarCharField(3)->GetString();
-        if (bookName.compare(acronyms, Qt::CaseInsensitive) == 0)
-            text += QByteArray("    [Acr\xF3nimos y Abreviaturas]");
-        else
-            text += "    [" + platform::toWindows1252BestFit(bookName) + "]";
+        const QString bookName = book->GetString();
+        if (!haveTag || bookName != lastBook) {
+            if (bookName.compare(acronyms, Qt::CaseInsensitive) == 0)
+                lastTag = QByteArray("    [Acr\xF3nimos y Abreviaturas]");
+            else
+                lastTag = QByteArray("    [").append(platform::toWindows1252BestFit(bookName)).append(']');
+            lastBook = bookName;
+            haveTag = true;
+        }
+        text.append(lastTag);
         CStyleRun tag = run(t, int(text.size()) - t);
         tag.TextColor = Globals::colGreen;
         tag.Italic = true;

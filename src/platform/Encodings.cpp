@@ -105,34 +105,62 @@ bool bestFit(const QString& unit, QByteArray& out)
 
 } // namespace
 
-QByteArray toWindows1252BestFit(const QString& text, std::vector<int>* offsets)
+void appendWindows1252BestFit(const QString& text, QByteArray& out, std::vector<int>* offsets)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    const qsizetype base = out.size();
+    const qsizetype n = text.size();
+    const QChar* const chars = text.constData();
     if (offsets)
-        offsets->assign(size_t(text.size()) + 1, 0);
+        offsets->resize(size_t(n) + 1);
     qsizetype i = 0;
-    while (i < text.size()) {
-        // The unit: a character and the combining marks after it.
-        qsizetype end = i + 1;
-        if (text.at(i).isHighSurrogate() && end < text.size() && text.at(end).isLowSurrogate())
+    while (i < n) {
+        // A stretch of characters that stand for themselves: below U+0100 and outside the C1
+        // controls, with no combining mark after them (the first mark is U+0300). They are
+        // copied byte for byte.
+        qsizetype end = i;
+        while (end < n) {
+            const char16_t u = chars[end].unicode();
+            if (u >= 0x100 || (u >= 0x80 && u < 0xA0))
+                break;
+            if (end + 1 < n && chars[end + 1].unicode() >= 0x300)
+                break;
             ++end;
-        const bool plain = text.at(i).unicode() < 0x80;
-        while (end < text.size()) {
-            char32_t cp = text.at(end).unicode();
+        }
+        if (end > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (end - i));
+            char* to = out.data() + at;
+            for (qsizetype k = i; k < end; ++k)
+                to[k - i] = char(chars[k].unicode());
+            if (offsets) {
+                int* off = offsets->data();
+                const int first = int(at - base);
+                for (qsizetype k = i; k < end; ++k)
+                    off[k] = first + int(k - i);
+            }
+            i = end;
+            if (i >= n)
+                break;
+        }
+        // The unit: a character and the combining marks after it.
+        end = i + 1;
+        if (chars[i].isHighSurrogate() && end < n && chars[end].isLowSurrogate())
+            ++end;
+        const bool plain = chars[i].unicode() < 0x80;
+        while (end < n) {
+            char32_t cp = chars[end].unicode();
             qsizetype len = 1;
-            if (text.at(end).isHighSurrogate() && end + 1 < text.size() &&
-                text.at(end + 1).isLowSurrogate()) {
-                cp = QChar::surrogateToUcs4(text.at(end), text.at(end + 1));
+            if (chars[end].isHighSurrogate() && end + 1 < n && chars[end + 1].isLowSurrogate()) {
+                cp = QChar::surrogateToUcs4(chars[end], chars[end + 1]);
                 len = 2;
             }
             if (!isMark(QChar::category(cp)))
                 break;
             end += len;
         }
-        const int start = int(out.size());
+        const int start = int(out.size() - base);
         if (plain && end == i + 1) {
-            out += char(text.at(i).unicode());
+            out += char(chars[i].unicode());
         } else {
             const QString unit = text.mid(i, end - i);
             if (!bestFit(unit, out) && !isMark(QChar::category(unit.at(0).unicode())))
@@ -141,12 +169,19 @@ QByteArray toWindows1252BestFit(const QString& text, std::vector<int>* offsets)
         if (offsets) {
             (*offsets)[size_t(i)] = start;
             for (qsizetype k = i + 1; k < end; ++k)
-                (*offsets)[size_t(k)] = int(out.size());
+                (*offsets)[size_t(k)] = int(out.size() - base);
         }
         i = end;
     }
     if (offsets)
-        (*offsets)[size_t(text.size())] = int(out.size());
+        (*offsets)[size_t(n)] = int(out.size() - base);
+}
+
+QByteArray toWindows1252BestFit(const QString& text, std::vector<int>* offsets)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    appendWindows1252BestFit(text, out, offsets);
     return out;
 }
 

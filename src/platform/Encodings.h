@@ -33,6 +33,8 @@ char toWindows1252(QChar c); // '?' when the set lacks c
 // converts as a whole (a surrogate pair, a letter with its combining marks) gives that unit's
 // end, so that [offsets[s], offsets[e]) covers every unit the stretch [s, e) touches.
 QByteArray toWindows1252BestFit(const QString& text, std::vector<int>* offsets = nullptr);
+// The same appended to out; offsets count from where out ended before the call.
+void appendWindows1252BestFit(const QString& text, QByteArray& out, std::vector<int>* offsets = nullptr);
 QChar fromWindows1252(char byte);
 
 QByteArray encode(const QString& text, TextEncoding encoding);

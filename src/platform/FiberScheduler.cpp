@@ -222,7 +222,8 @@ void FiberScheduler::runPass(Clock::time_point until)
 void FiberScheduler::resume(Thread::Impl* t)
 {
     if (!t->context) {
-        t->stack = ctx::protected_fixedsize_stack(effectiveStackSize(t->stackSize)).allocate();
+        t->stackAsked = effectiveStackSize(t->stackSize);
+        t->stack = allocateStack(t->stackAsked);
         t->context = make_fcontext(t->stack.sp, t->stack.size - ctx::stack_traits::page_size(),
                                    &FiberScheduler::entry);
         t->caughtExceptions = nullptr;
@@ -292,14 +293,31 @@ void FiberScheduler::body(Thread::Impl* t)
     }
 }
 
+ctx::stack_context FiberScheduler::allocateStack(std::size_t size)
+{
+    const auto spare = std::find_if(spareStacks_.begin(), spareStacks_.end(),
+                                    [size](const SpareStack& s) { return s.size == size; });
+    if (spare != spareStacks_.end()) {
+        const ctx::stack_context stack = spare->stack;
+        spareStacks_.erase(spare);
+        return stack;
+    }
+    return ctx::protected_fixedsize_stack(size).allocate();
+}
+
 void FiberScheduler::freeStack(Thread::Impl* t)
 {
 #ifdef QUORVEL_ASAN
     // The frames that never returned leave poisoned red zones behind; the pages may be mapped
-    // again for something else.
+    // again for something else, or the stack is given to the next fiber.
     __asan_unpoison_memory_region(stackBottom(t->stack), t->stack.size);
 #endif
-    ctx::protected_fixedsize_stack().deallocate(t->stack);
+    // A thread that is started again and again (a lookup per search) gets the stack back with
+    // its pages still mapped: a fresh mapping costs a page fault for every page the body touches.
+    if (spareStacks_.size() < MaxSpareStacks)
+        spareStacks_.push_back({t->stackAsked, t->stack});
+    else
+        ctx::protected_fixedsize_stack().deallocate(t->stack);
     t->stack = {};
 }
 

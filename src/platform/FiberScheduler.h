@@ -38,6 +38,7 @@ struct Thread::Impl {
     Clock::time_point deadline;
 
     boost::context::stack_context stack{};
+    std::size_t stackAsked = 0; // the size the stack was allocated for
     void* context = nullptr; // the fiber's fcontext while it is switched out
     void* resumer = nullptr; // the resumer's fcontext while the fiber runs
 
@@ -87,6 +88,7 @@ private:
     void resume(Thread::Impl* t);
     void suspend(Thread::Impl* t);
     void finish(Thread::Impl* t);
+    boost::context::stack_context allocateStack(std::size_t size);
     void freeStack(Thread::Impl* t);
     void armTimer();
     void onTimer();
@@ -100,6 +102,14 @@ private:
     bool switchRequested_ = false;
     Clock::time_point mainDeadline_;
     QPointer<QTimer> timer_;
+
+    // Stacks of finished fibers, kept for the next ones of the same size.
+    struct SpareStack {
+        std::size_t size;
+        boost::context::stack_context stack;
+    };
+    static constexpr std::size_t MaxSpareStacks = 2;
+    std::vector<SpareStack> spareStacks_;
 };
 
 } // namespace platform

@@ -165,6 +165,10 @@ TEST_F(Lookup, LayoutOfTranslationsDividersAndTags)
     const QByteArray divider = "\r   " + QByteArray(68, '_') + "\r\r";
     EXPECT_EQ(win->resultText, "\r  apple\r\t    a\r\t    b\r\t    c\r\t    [A]" + divider +
                                    "  apple\r\t    \r\t    [B]");
+    // Every "; " breaks the line, from left to right; a semicolon without a space does not.
+    importFile("C.tsv", "pear\tx;; y; ; z;\n");
+    ASSERT_TRUE(win->lookUp("pear", Begin));
+    EXPECT_EQ(win->resultText, "\r  pear\r\t    x;\r\t    y\r\t    \r\t    z;\r\t    [C]");
 }
 
 TEST_F(Lookup, TheAcronymsBookShowsItsNameWithAPrecomposedAccent)
@@ -330,6 +334,92 @@ TEST_F(Lookup, TheHighlightMarksWhatTheDatabaseMatched)
         win->styleTable.clear();
         ASSERT_TRUE(win->lookUp(QString::fromUtf8(c.term), c.kind));
         EXPECT_EQ(blueInHeadwords(*win), c.blue);
+    }
+}
+
+// The runs of the window's style table as the text each covers (dividers as "___") with " b",
+// " i", " blue", " green". The runs tile the text from the byte after its leading CR, so the texts
+// fix every start. Every run is in the preferences' font and size.
+QStringList runTextsOf(const TestWindow& w)
+{
+    QStringList out;
+    const CStyleData runs = CStyleData::fromBinaryData(w.styleTable, int(w.resultText.size()));
+    EXPECT_TRUE(runs.StyleRun.empty() || runs.StyleRun.front().Start == 1);
+    for (const CStyleRun& r : runs.StyleRun) {
+        EXPECT_EQ(r.TextFont, "Baskerville");
+        EXPECT_EQ(r.TextSize, 16);
+        QString s = platform::fromWindows1252(w.resultText.mid(r.Start, r.Length));
+        s.replace(QString(68, '_'), "___");
+        if (r.Bold)
+            s += " b";
+        if (r.Italic)
+            s += " i";
+        if (r.TextColor == QColor(0, 0, 255))
+            s += " blue";
+        else if (r.TextColor == QColor(0, 180, 0))
+            s += " green";
+        else if (r.TextColor != QColor(0, 0, 0))
+            s += " " + r.TextColor.name();
+        out << s;
+    }
+    return out;
+}
+
+TEST_F(Lookup, MixedTextLaysOutByteForByte)
+{
+    // A decomposed accent, a character beyond the basic plane, best fits, a ligature, a stray
+    // combining mark, folded letters, two books and the acronyms book: the result text and every
+    // run, for each kind of search.
+    importFile("Mixed.tsv", "cafe\u0301 au lait\tcaf\u00E9 con leche; cafe\u0301\n"
+                            "smile \U0001F600 cafe\tcara \u201Csonriente\u201D \u2014 feliz\n"
+                            "\uFB01ne cafe\tmulta\u2010caf\u00E9; \u0301cafe\n"
+                            "foo_bar cafe\tcafeter\u00EDa; CAF\u00C9\n"
+                            "Stra\u00DFe \u0153uvre\t\u0153uvre de la stra\u00DFe\n");
+    importFile(QString::fromUtf8("Acro\xCC\x81nimos y Abreviaturas.tsv"), "CAFE\tCompa\u00F1\u00EDa\n");
+    const QByteArray divider = "\r   " + QByteArray(68, '_') + "\r\r";
+    const QByteArray cafes = "\r  caf\xE9 au lait\r\t    caf\xE9 con leche\r\t    caf\xE9\r\t    [Mixed]" + divider +
+                             "  foo_bar cafe\r\t    cafeter\xED" "a\r\t    CAF\xC9\r\t    [Mixed]" + divider +
+                             "  smile ? cafe\r\t    cara \x93sonriente\x94 \x97 feliz\r\t    [Mixed]" + divider +
+                             "  fine cafe\r\t    multa-caf\xE9\r\t    cafe\r\t    [Mixed]" + divider +
+                             "  CAFE\r\t    Compa\xF1\xED" "a\r\t    [Acr\xF3nimos y Abreviaturas]";
+    const QByteArray strasse = "\r  Stra\xDF" "e \x9Cuvre\r\t    \x9Cuvre de la stra\xDF" "e\r\t    [Mixed]";
+    const QString nl = "\r\t    ", end = "\r\t", gap = "\r   ___\r\r", tag = "    [Mixed] i green";
+    const QString acronymsTag = "    [Acr\u00F3nimos y Abreviaturas] i green";
+    const struct {
+        Kind kind;
+        const char* term;
+        QByteArray text;
+        QStringList runs;
+    } cases[] = {
+        {Begin, "cafe", cafes,
+         {"   b", "caf\u00E9 b blue", " au lait b", nl, "caf\u00E9 blue", " con leche" + nl, "caf\u00E9 blue", end,
+          tag, gap, "  foo_bar  b", "cafe b blue", nl, "cafe blue", "ter\u00EDa" + nl, "CAF\u00C9 blue", end, tag,
+          gap, "  smile ?  b", "cafe b blue", nl + "cara \u201Csonriente\u201D \u2014 feliz" + end, tag, gap,
+          "  fine  b", "cafe b blue", nl + "multa-", "caf\u00E9 blue", nl, "cafe blue", end, tag, gap, "   b",
+          "CAFE b blue", nl + "Compa\u00F1\u00EDa" + end, acronymsTag}},
+        {Equal, "cafe", cafes,
+         {"   b", "caf\u00E9 b blue", " au lait b", nl, "caf\u00E9 blue", " con leche" + nl, "caf\u00E9 blue", end,
+          tag, gap, "  foo_bar  b", "cafe b blue", nl + "cafeter\u00EDa" + nl, "CAF\u00C9 blue", end, tag, gap,
+          "  smile ?  b", "cafe b blue", nl + "cara \u201Csonriente\u201D \u2014 feliz" + end, tag, gap, "  fine  b",
+          "cafe b blue", nl + "multa-", "caf\u00E9 blue", nl, "cafe blue", end, tag, gap, "   b", "CAFE b blue",
+          nl + "Compa\u00F1\u00EDa" + end, acronymsTag}},
+        {Contain, "afe", cafes,
+         {"  c b", "af\u00E9 b blue", " au lait b", nl + "c", "af\u00E9 blue", " con leche" + nl + "c",
+          "af\u00E9 blue", end, tag, gap, "  foo_bar c b", "afe b blue", nl + "c", "afe blue",
+          "ter\u00EDa" + nl + "C", "AF\u00C9 blue", end, tag, gap, "  smile ? c b", "afe b blue",
+          nl + "cara \u201Csonriente\u201D \u2014 feliz" + end, tag, gap, "  fine c b", "afe b blue",
+          nl + "multa-c", "af\u00E9 blue", nl + "c", "afe blue", end, tag, gap, "  C b", "AFE b blue",
+          nl + "Compa\u00F1\u00EDa" + end, acronymsTag}},
+        {Begin, "strasse", strasse,
+         {"   b", "Stra\u00DFe b blue", " \u0153uvre b", nl + "\u0153uvre de la ", "stra\u00DFe blue", end, tag}},
+        {Begin, "oeuvre", strasse,
+         {"  Stra\u00DFe  b", "\u0153uvre b blue", nl, "\u0153uvre blue", " de la stra\u00DFe" + end, tag}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " kind " + std::to_string(c.kind));
+        ASSERT_TRUE(win->lookUp(QString::fromUtf8(c.term), c.kind));
+        EXPECT_EQ(win->resultText, c.text);
+        EXPECT_EQ(runTextsOf(*win), c.runs);
     }
 }
 

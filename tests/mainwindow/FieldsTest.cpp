@@ -1,4 +1,5 @@
 // The search and result fields: the word-click rule of the result field and Select All.
+#include "engine/CStyleData.h"
 #include "mainwindow/Select_Clicked_Word.h"
 #include "mainwindow/SelectAllEditField.h"
 #include "platform/Encodings.h"
@@ -177,6 +178,44 @@ TEST_F(ResultField, StyledTextIsKeptAsGivenAndABadTableIsRefused)
     EXPECT_EQ(field.toPlainText(), QString::fromUtf8("\n  año"));
     EXPECT_THROW(field.setStyledText("other", QByteArray("\x00\x01", 2)), std::exception);
     EXPECT_EQ(field.styledText(), text);
+}
+
+TEST_F(ResultField, StyledTextShowsItsRunsLaidOut)
+{
+    // Bold "one" in blue, then plain text; a second text replaces the first with its own runs.
+    const auto table = [](const std::vector<CStyleRun>& runs) {
+        CStyleData d;
+        for (const CStyleRun& r : runs)
+            d.append(r);
+        return d.BinaryData();
+    };
+    CStyleRun bold(1, 3);
+    bold.Bold = true;
+    bold.TextColor = QColor(0, 0, 255);
+    bold.TextSize = 16;
+    CStyleRun rest(4, 6);
+    rest.TextSize = 16;
+    field.setStyledText("\rone\rtwo 2", table({bold, rest}));
+    const auto formatAt = [this](int pos) {
+        QTextCursor c(field.document());
+        c.setPosition(pos + 1); // the format of the character before the cursor
+        return c.charFormat();
+    };
+    EXPECT_EQ(field.toPlainText(), "\none\ntwo 2");
+    EXPECT_EQ(formatAt(1).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(1).foreground().color(), QColor(0, 0, 255));
+    EXPECT_EQ(formatAt(5).fontWeight(), QFont::Normal);
+    EXPECT_EQ(formatAt(5).foreground().color(), QColor(0, 0, 0));
+    EXPECT_EQ(formatAt(5).property(QTextFormat::FontPixelSize).toInt(), 16);
+    // Laid out: the last line lies below the first.
+    EXPECT_GT(pointAt(9).y(), pointAt(1).y());
+
+    CStyleRun italic(0, 5);
+    italic.Italic = true;
+    field.setStyledText("three", table({italic}));
+    EXPECT_EQ(field.toPlainText(), "three");
+    EXPECT_TRUE(formatAt(0).fontItalic());
+    EXPECT_NE(formatAt(0).fontWeight(), QFont::Bold);
 }
 
 TEST(SearchField, SelectAllAndOneLine)

@@ -108,6 +108,9 @@ TEST(EncodingsTest, BestFitForShowingText)
         {"zero\u200Bwidth", "zerowidth"},
         {"snow\u2603man \U0001F600", "snow?man ?"},
         {"plain text \xC3\xA9\xE2\x82\xAC", "plain text \xE9\x80"},
+        // A letter of the set with a mark it has no letter for, and the C1 controls.
+        {"\u00E9\u0301 \u00F1\u0323x", "e n" "x"},
+        {"\u0080\u009D\u00A0", "?\x9D\xA0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
@@ -119,6 +122,14 @@ TEST(EncodingsTest, BestFitForShowingText)
     const QString text = QString::fromUtf8("\uFB01e\u0301\U0001F600x");
     EXPECT_EQ(platform::toWindows1252BestFit(text, &offsets), QByteArray("fi\xE9?x"));
     EXPECT_EQ(offsets, (std::vector<int>{0, 2, 3, 3, 4, 4, 5}));
+
+    // Appended to bytes already there, offsets count from where they ended; a vector left from a
+    // longer text is taken to this one's size.
+    QByteArray out("ab");
+    std::vector<int> reused(20, 99);
+    platform::appendWindows1252BestFit(text, out, &reused);
+    EXPECT_EQ(out, QByteArray("abfi\xE9?x"));
+    EXPECT_EQ(reused, offsets);
 }
 
 TEST(EncodingsTest, Utf8)
