@@ -436,14 +436,19 @@ public:
             conn = d.writer;
         } else {
             conn = d.reader;
-            exec(conn, "BEGIN");
+            VSqliteStatement::kept(conn, "BEGIN").step();
             began_ = true;
         }
     }
     ~ReadScope()
     {
-        if (began_)
-            sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+        if (!began_)
+            return;
+        try {
+            VSqliteStatement::kept(conn, "COMMIT").step();
+        } catch (const VException&) {
+            // The end of a read transaction changes nothing, whatever it says.
+        }
     }
     sqlite3* conn = nullptr;
 
@@ -835,8 +840,8 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         if (d->writer)
             sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
         d->infos.clear();
-        sqlite3_close_v2(d->reader);
-        sqlite3_close_v2(d->writer);
+        VSqliteStatement::closeConnection(d->reader);
+        VSqliteStatement::closeConnection(d->writer);
         d->reader = d->writer = nullptr;
         if (create)
             for (const char* suffix : {"", "-wal", "-shm"})
@@ -868,8 +873,8 @@ void VDataBase::Close()
     if (d->writeLock.heldByCaller())
         d->writeLock.release();
     d->infos.clear();
-    sqlite3_close_v2(d->reader);
-    sqlite3_close_v2(d->writer);
+    VSqliteStatement::closeConnection(d->reader);
+    VSqliteStatement::closeConnection(d->writer);
     d->reader = d->writer = nullptr;
     auto& open = engine().open;
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
@@ -908,16 +913,26 @@ std::vector<VCursor::Row> fetchRows(sqlite3* conn, const VQueryPlan& plan, const
     // Read in RecID order: the rows' pages come one after another.
     std::vector<int64_t> ascending(ids);
     std::sort(ascending.begin(), ascending.end());
-    VSqliteStatement s(conn, plan.fetchSql);
+    VSqliteStatement s = VSqliteStatement::kept(conn, plan.fetchSql);
     s.bindText(1, VSqlDialect::idList(ascending));
-    std::map<int64_t, VCursor::Row> byId;
+    // Each row in the place of its RecID among the ascending ones.
+    std::vector<VCursor::Row> byId(ascending.size());
     const int idColumn = int(plan.columns.size());
-    while (s.step())
-        byId[s.columnInt(idColumn)] = readRow(s, plan.columns);
+    while (s.step()) {
+        const auto at = std::lower_bound(ascending.begin(), ascending.end(), s.columnInt(idColumn));
+        if (at != ascending.end() && *at == s.columnInt(idColumn))
+            byId[size_t(at - ascending.begin())] = readRow(s, plan.columns);
+    }
     std::vector<VCursor::Row> rows(ids.size());
-    for (size_t k = 0; k < ids.size(); ++k)
-        if (auto it = byId.find(ids[k]); it != byId.end())
-            rows[k] = std::move(it->second);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const auto at = std::lower_bound(ascending.begin(), ascending.end(), ids[k]);
+        VCursor::Row& row = byId[size_t(at - ascending.begin())];
+        // A RecID asked more than once (0, of records gone) keeps its row for the others.
+        if (at + 1 != ascending.end() && at[1] == ids[k])
+            rows[k] = row;
+        else
+            rows[k] = std::move(row);
+    }
     return rows;
 }
 
