@@ -890,18 +890,31 @@ void checkOpen(const VDataBase& db)
 
 namespace {
 
+// The text of each column in the row read before, and its value: a text that repeats it (a
+// book's name on every row of the book) shares the value instead of being converted again.
+using LastTexts = std::vector<std::pair<std::string, QVariant>>;
+
 // One row of a statement's columns.
-VCursor::Row readRow(const VSqliteStatement& s, const std::vector<VCursor::Column>& columns)
+VCursor::Row readRow(const VSqliteStatement& s, const std::vector<VCursor::Column>& columns,
+                     LastTexts* last = nullptr)
 {
     VCursor::Row row(columns.size());
     for (size_t c = 0; c < columns.size(); ++c) {
         if (s.columnIsNull(int(c)))
             continue;
-        if (columns[c].type == VFieldType::ULong || columns[c].type == VFieldType::ObjectPtr)
+        if (columns[c].type == VFieldType::ULong || columns[c].type == VFieldType::ObjectPtr) {
             row[c] = QVariant(qlonglong(s.columnInt(int(c))));
-        else {
-            const std::string_view t = s.columnText(int(c));
-            row[c] = QString::fromUtf8(t.data(), qsizetype(t.size()));
+            continue;
+        }
+        const std::string_view t = s.columnText(int(c));
+        if (last && (*last)[c].second.isValid() && (*last)[c].first == t) {
+            row[c] = (*last)[c].second;
+            continue;
+        }
+        row[c] = QString::fromUtf8(t.data(), qsizetype(t.size()));
+        if (last) {
+            (*last)[c].first.assign(t);
+            (*last)[c].second = row[c];
         }
     }
     return row;
@@ -918,10 +931,11 @@ std::vector<VCursor::Row> fetchRows(sqlite3* conn, const VQueryPlan& plan, const
     // Each row in the place of its RecID among the ascending ones.
     std::vector<VCursor::Row> byId(ascending.size());
     const int idColumn = int(plan.columns.size());
+    LastTexts last(plan.columns.size());
     while (s.step()) {
         const auto at = std::lower_bound(ascending.begin(), ascending.end(), s.columnInt(idColumn));
         if (at != ascending.end() && *at == s.columnInt(idColumn))
-            byId[size_t(at - ascending.begin())] = readRow(s, plan.columns);
+            byId[size_t(at - ascending.begin())] = readRow(s, plan.columns, &last);
     }
     std::vector<VCursor::Row> rows(ids.size());
     for (size_t k = 0; k < ids.size(); ++k) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -561,8 +562,8 @@ std::string VSqlDialect::idList(std::span<const int64_t> ids)
     for (int64_t id : ids) {
         if (list.size() > 1)
             list += ',';
-        const int n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(id));
-        list.append(buf, size_t(n));
+        const auto end = std::to_chars(buf, buf + sizeof buf, id).ptr;
+        list.append(buf, size_t(end - buf));
     }
     list += ']';
     return list;

@@ -36,19 +36,33 @@ void putVarint(std::string& out, uint64_t v)
 template <class Id>
 void decodeInto(std::string_view blob, std::vector<Id>& out)
 {
-    uint64_t id = 0, v = 0;
-    int shift = 0;
-    for (unsigned char c : blob) {
-        v |= uint64_t(c & 0x7F) << shift;
-        if (c & 0x80) {
+    // Room for the most the list can hold (a byte a value), written in place, then cut to size.
+    const size_t at = out.size();
+    out.resize(at + blob.size());
+    Id* to = out.data() + at;
+    const auto* c = reinterpret_cast<const unsigned char*>(blob.data());
+    const auto* const end = c + blob.size();
+    uint64_t id = 0;
+    while (c < end) {
+        uint64_t v = 0;
+        int shift = 0;
+        bool whole = false;
+        while (c < end) {
+            const unsigned b = *c++;
+            if (shift < 64)
+                v |= uint64_t(b & 0x7F) << shift;
             shift += 7;
-            continue;
+            if (!(b & 0x80)) {
+                whole = true;
+                break;
+            }
         }
+        if (!whole)
+            break; // a value cut off at the end
         id += v;
-        out.push_back(Id(id));
-        v = 0;
-        shift = 0;
+        *to++ = Id(id);
     }
+    out.resize(size_t(to - out.data()));
 }
 
 // Makes one sorted list without repeats of the lists laid one after another in `v`, each sorted
