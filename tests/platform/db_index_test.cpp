@@ -364,4 +364,33 @@ TEST_F(DbTest, APrefixOfSeveralWordsCountsEachRecordOnce)
     }
 }
 
+// Posting lists whose gaps take one, two and three bytes and more, side by side in one list.
+TEST_F(DbTest, GapsOfAnySizeInAPostingList)
+{
+    const uint32_t book = db->books->add(QStringLiteral("Main dictionary"), QStringLiteral("Main Dictionary"));
+    const std::vector<int> rare = {0, 1, 2, 130, 131, 20000, 20001, 36000, 39999};
+    const int n = 40000;
+    db->BeginTransaction();
+    for (int i = 0; i < n; ++i) {
+        QString t = i % 3 == 0 ? QStringLiteral("common") : QStringLiteral("other");
+        if (std::binary_search(rare.begin(), rare.end(), i))
+            t += QStringLiteral(" rare");
+        db->dic->add(QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0')), t, QString(), book);
+    }
+    db->Commit();
+    const auto lookup = [&](const char* word) {
+        return select(QStringLiteral("SELECT d.original FROM [Dictionary] d, [books] b WHERE d.myBook=b.RecID AND "
+                                     "(d.searchInVisible='%1') ORDER BY d.myBook, d.original")
+                          .arg(QString::fromUtf8(word)));
+    };
+    QStringList expected;
+    for (int i : rare)
+        expected << QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0'));
+    EXPECT_EQ(lookup("rare"), expected);
+    const QStringList common = lookup("common");
+    ASSERT_EQ(common.size(), (n + 2) / 3);
+    EXPECT_EQ(common.front(), QStringLiteral("w00000"));
+    EXPECT_EQ(common.back(), QStringLiteral("w39999"));
+}
+
 } // namespace

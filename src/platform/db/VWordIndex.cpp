@@ -44,6 +44,18 @@ void decodeInto(std::string_view blob, std::vector<Id>& out)
     const auto* const end = c + blob.size();
     uint64_t id = 0;
     while (c < end) {
+        // A value of one or two bytes (the gaps of any list but a short one) is read without a
+        // branch on its length, which no predictor guesses.
+        if (end - c >= 2) {
+            const uint32_t b0 = c[0], b1 = c[1];
+            const uint32_t two = b0 >> 7;
+            if (!(two & (b1 >> 7))) {
+                id += (b0 & 0x7F) | ((b1 << 7) & (0u - two) & 0x3F80);
+                *to++ = Id(id);
+                c += 1 + two;
+                continue;
+            }
+        }
         uint64_t v = 0;
         int shift = 0;
         bool whole = false;
@@ -93,10 +105,11 @@ void unite(std::vector<uint32_t>& v, const std::vector<size_t>& starts)
         std::vector<uint64_t> map((span + 63) / 64);
         for (uint32_t r : v)
             map[(r - lo) / 64] |= uint64_t(1) << ((r - lo) % 64);
-        v.clear();
+        uint32_t* to = v.data();
         for (size_t w = 0; w < map.size(); ++w)
             for (uint64_t bits = map[w]; bits; bits &= bits - 1)
-                v.push_back(lo + uint32_t(w * 64) + uint32_t(__builtin_ctzll(bits)));
+                *to++ = lo + uint32_t(w * 64) + uint32_t(__builtin_ctzll(bits));
+        v.resize(size_t(to - v.data()));
         return;
     }
     // Else the others are sorted together and merged with the longest one in one pass: a word's
@@ -107,10 +120,10 @@ void unite(std::vector<uint32_t>& v, const std::vector<size_t>& starts)
     others.insert(others.end(), v.begin() + std::ptrdiff_t(to), v.end());
     std::sort(others.begin(), others.end());
     others.erase(std::unique(others.begin(), others.end()), others.end());
-    std::vector<uint32_t> out;
-    out.reserve(v.size());
-    std::set_union(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to), others.begin(), others.end(),
-                   std::back_inserter(out));
+    std::vector<uint32_t> out(v.size());
+    out.resize(size_t(std::set_union(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to), others.begin(),
+                                     others.end(), out.begin()) -
+                      out.begin()));
     v.swap(out);
 }
 
