@@ -923,29 +923,30 @@ VCursor::Row readRow(const VSqliteStatement& s, const std::vector<VCursor::Colum
 // The rows of a plan's records, in the order of `ids` (an empty row for a record gone).
 std::vector<VCursor::Row> fetchRows(sqlite3* conn, const VQueryPlan& plan, const std::vector<int64_t>& ids)
 {
-    // Read in RecID order: the rows' pages come one after another.
-    std::vector<int64_t> ascending(ids);
-    std::sort(ascending.begin(), ascending.end());
+    // Read in RecID order: the rows' pages come one after another. `place` holds the places in
+    // `ids` by ascending RecID.
+    std::vector<uint32_t> place(ids.size());
+    for (size_t k = 0; k < place.size(); ++k)
+        place[k] = uint32_t(k);
+    std::sort(place.begin(), place.end(), [&](uint32_t a, uint32_t b) { return ids[a] < ids[b]; });
+    std::vector<int64_t> ascending(ids.size());
+    for (size_t k = 0; k < place.size(); ++k)
+        ascending[k] = ids[place[k]];
     VSqliteStatement s = VSqliteStatement::kept(conn, plan.fetchSql);
     s.bindText(1, VSqlDialect::idList(ascending));
-    // Each row in the place of its RecID among the ascending ones.
-    std::vector<VCursor::Row> byId(ascending.size());
+    std::vector<VCursor::Row> rows(ids.size());
     const int idColumn = int(plan.columns.size());
     LastTexts last(plan.columns.size());
     while (s.step()) {
-        const auto at = std::lower_bound(ascending.begin(), ascending.end(), s.columnInt(idColumn));
-        if (at != ascending.end() && *at == s.columnInt(idColumn))
-            byId[size_t(at - ascending.begin())] = readRow(s, plan.columns, &last);
-    }
-    std::vector<VCursor::Row> rows(ids.size());
-    for (size_t k = 0; k < ids.size(); ++k) {
-        const auto at = std::lower_bound(ascending.begin(), ascending.end(), ids[k]);
-        VCursor::Row& row = byId[size_t(at - ascending.begin())];
-        // A RecID asked more than once (0, of records gone) keeps its row for the others.
-        if (at + 1 != ascending.end() && at[1] == ids[k])
-            rows[k] = row;
-        else
-            rows[k] = std::move(row);
+        const int64_t id = s.columnInt(idColumn);
+        auto at = std::lower_bound(ascending.begin(), ascending.end(), id);
+        if (at == ascending.end() || *at != id)
+            continue;
+        VCursor::Row& row = rows[place[size_t(at - ascending.begin())]];
+        row = readRow(s, plan.columns, &last);
+        // The same record asked at several places (never by a lookup) has its row at each.
+        while (++at != ascending.end() && *at == id)
+            rows[place[size_t(at - ascending.begin())]] = row;
     }
     return rows;
 }
