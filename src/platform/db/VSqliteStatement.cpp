@@ -22,11 +22,12 @@ struct KeptStatements {
 };
 constexpr size_t MaxKeptPerConnection = 32;
 
+// Never destroyed: a connection may be closed by an object that outlives the program's statics.
 std::mutex keptMutex;
 std::unordered_map<sqlite3*, KeptStatements>& keptStores()
 {
-    static std::unordered_map<sqlite3*, KeptStatements> stores;
-    return stores;
+    static auto* stores = new std::unordered_map<sqlite3*, KeptStatements>;
+    return *stores;
 }
 uint64_t nextKeptSerial = 0;
 
