@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -17,8 +18,12 @@ namespace {
 // serial of its own, so that a statement handed back after its connection was closed (and its
 // address perhaps given to a new one) is finalized instead.
 struct KeptStatements {
+    struct Idle {
+        std::string_view sql; // the statement's own text (sqlite3_sql)
+        sqlite3_stmt* stmt;
+    };
     uint64_t serial = 0;
-    std::vector<sqlite3_stmt*> idle;
+    std::vector<Idle> idle;
 };
 constexpr size_t MaxKeptPerConnection = 32;
 
@@ -58,9 +63,8 @@ VSqliteStatement VSqliteStatement::kept(sqlite3* db, std::string_view sql)
         s.keptBy_ = store.serial;
         // The most recently used first: a lookup's few statements come back in turn.
         for (auto it = store.idle.rbegin(); it != store.idle.rend(); ++it) {
-            const char* text = sqlite3_sql(*it);
-            if (text && std::string_view(text) == sql) {
-                s.stmt_ = *it;
+            if (it->sql == sql) {
+                s.stmt_ = it->stmt;
                 store.idle.erase(std::next(it).base());
                 return s;
             }
@@ -82,12 +86,13 @@ void VSqliteStatement::release()
         sqlite3_clear_bindings(stmt);
         std::lock_guard lock(keptMutex);
         const auto it = keptStores().find(db_);
-        if (it != keptStores().end() && it->second.serial == keptBy_) {
-            std::vector<sqlite3_stmt*>& idle = it->second.idle;
-            idle.push_back(stmt);
+        const char* sql = sqlite3_sql(stmt);
+        if (sql && it != keptStores().end() && it->second.serial == keptBy_) {
+            std::vector<KeptStatements::Idle>& idle = it->second.idle;
+            idle.push_back({std::string_view(sql), stmt});
             if (idle.size() <= MaxKeptPerConnection)
                 return;
-            stmt = idle.front();
+            stmt = idle.front().stmt;
             idle.erase(idle.begin());
         }
     }
@@ -98,7 +103,7 @@ void VSqliteStatement::closeConnection(sqlite3* db)
 {
     if (!db)
         return;
-    std::vector<sqlite3_stmt*> idle;
+    std::vector<KeptStatements::Idle> idle;
     {
         std::lock_guard lock(keptMutex);
         if (const auto it = keptStores().find(db); it != keptStores().end()) {
@@ -106,8 +111,8 @@ void VSqliteStatement::closeConnection(sqlite3* db)
             keptStores().erase(it);
         }
     }
-    for (sqlite3_stmt* s : idle)
-        sqlite3_finalize(s);
+    for (const KeptStatements::Idle& i : idle)
+        sqlite3_finalize(i.stmt);
     sqlite3_close_v2(db);
 }
 
