@@ -332,8 +332,10 @@ private:
             std::all_of(orderScopes.begin(), orderScopes.end(),
                         [&](int s) { return s == plan->driving; })) {
             const std::string id = recIdOf(plan->driving);
-            plan->fetchSql = "SELECT " + cols + ", " + id + " FROM " + from + " WHERE " + id +
-                             " IN (SELECT value FROM json_each(?1))";
+            // The list drives the join: each RecID is looked up in turn, with no table of them
+            // built first.
+            plan->fetchSql = "SELECT " + cols + ", " + id + " FROM json_each(?1) AS vx_ids CROSS JOIN " + from +
+                             " WHERE " + id + " = vx_ids.value";
             for (const PlanNode* term : plan->conjuncts())
                 if (term->kind == PlanNode::Join)
                     plan->fetchSql += " AND " + term->joinSql;
