@@ -507,4 +507,77 @@ TEST(DbPlainPostings, TheIndexVouchesForPlainCandidatesOnly)
     sqlite3_close(db);
 }
 
+// One big transaction in which a word's long list meets the short lists of the longer words it
+// begins, some records holding two or three of them: a prefix counts each record once, in the
+// lookup order, whichever way the lists are put together.
+TEST_F(DbTest, APrefixOfSeveralWordsCountsEachRecordOnce)
+{
+    const uint32_t book = db->books->add(QStringLiteral("Main dictionary"), QStringLiteral("Main Dictionary"));
+    std::vector<QString> translations;
+    db->BeginTransaction();
+    for (int i = 0; i < 3000; ++i) {
+        QString t = i % 10 == 0 ? QStringLiteral("zebra") : QStringLiteral("caballo");
+        if (i % 997 == 3) // 3, 1000 (with zebra), 1997, 2994
+            t += QStringLiteral(" zebras");
+        if (i % 1499 == 2 || i == 1000) // 2, 1000 (all three), 1501
+            t += QStringLiteral(" zebu");
+        translations.push_back(t);
+        db->dic->add(QStringLiteral("head%1").arg(i, 4, 10, QLatin1Char('0')), t, QString(), book);
+    }
+    db->Commit();
+    const struct {
+        const char* condition;
+        std::function<bool(const QString&)> holds;
+    } cases[] = {
+        {"LEFT(d.searchIn,0)='zeb'", [](const QString& t) { return t.contains(QStringLiteral("zeb")); }},
+        {"LEFT(d.searchIn,0)='zebr'", [](const QString& t) { return t.contains(QStringLiteral("zebr")); }},
+        {"LEFT(d.searchIn,0)='z'", [](const QString& t) { return t.contains(QStringLiteral("z")); }},
+        {"d.searchInVisible='zebras'", [](const QString& t) { return t.contains(QStringLiteral("zebras")); }},
+    };
+    for (const auto& c : cases) {
+        QStringList expected;
+        for (size_t i = 0; i < translations.size(); ++i)
+            if (c.holds(translations[i]))
+                expected << QStringLiteral("head%1").arg(int(i), 4, 10, QLatin1Char('0'));
+        const QString sql = QStringLiteral("SELECT d.original FROM [Dictionary] d, [books] b WHERE d.myBook=b.RecID "
+                                           "AND (%1) ORDER BY d.myBook, d.original")
+                                .arg(QString::fromUtf8(c.condition));
+        const int64_t before = db->AnsweredByIndex();
+        auto cursor = db->SqlSelect(sql);
+        ASSERT_TRUE(cursor) << c.condition;
+        EXPECT_EQ(db->AnsweredByIndex(), before + 1) << c.condition;
+        EXPECT_EQ(cursor->RecordCount(), expected.size()) << c.condition;
+        EXPECT_EQ(column(cursor.get()), expected) << c.condition;
+    }
+}
+
+// Posting lists whose gaps take one, two and three bytes and more, side by side in one list.
+TEST_F(DbTest, GapsOfAnySizeInAPostingList)
+{
+    const uint32_t book = db->books->add(QStringLiteral("Main dictionary"), QStringLiteral("Main Dictionary"));
+    const std::vector<int> rare = {0, 1, 2, 130, 131, 20000, 20001, 36000, 39999};
+    const int n = 40000;
+    db->BeginTransaction();
+    for (int i = 0; i < n; ++i) {
+        QString t = i % 3 == 0 ? QStringLiteral("common") : QStringLiteral("other");
+        if (std::binary_search(rare.begin(), rare.end(), i))
+            t += QStringLiteral(" rare");
+        db->dic->add(QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0')), t, QString(), book);
+    }
+    db->Commit();
+    const auto lookup = [&](const char* word) {
+        return select(QStringLiteral("SELECT d.original FROM [Dictionary] d, [books] b WHERE d.myBook=b.RecID AND "
+                                     "(d.searchInVisible='%1') ORDER BY d.myBook, d.original")
+                          .arg(QString::fromUtf8(word)));
+    };
+    QStringList expected;
+    for (int i : rare)
+        expected << QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0'));
+    EXPECT_EQ(lookup("rare"), expected);
+    const QStringList common = lookup("common");
+    ASSERT_EQ(common.size(), (n + 2) / 3);
+    EXPECT_EQ(common.front(), QStringLiteral("w00000"));
+    EXPECT_EQ(common.back(), QStringLiteral("w39999"));
+}
+
 } // namespace

@@ -437,14 +437,19 @@ public:
             conn = d.writer;
         } else {
             conn = d.reader;
-            exec(conn, "BEGIN");
+            VSqliteStatement::kept(conn, "BEGIN").step();
             began_ = true;
         }
     }
     ~ReadScope()
     {
-        if (began_)
-            sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+        if (!began_)
+            return;
+        try {
+            VSqliteStatement::kept(conn, "COMMIT").step();
+        } catch (const VException&) {
+            // The end of a read transaction changes nothing, whatever it says.
+        }
     }
     sqlite3* conn = nullptr;
 
@@ -836,8 +841,8 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         if (d->writer)
             sqlite3_exec(d->writer, "ROLLBACK", nullptr, nullptr, nullptr);
         d->infos.clear();
-        sqlite3_close_v2(d->reader);
-        sqlite3_close_v2(d->writer);
+        VSqliteStatement::closeConnection(d->reader);
+        VSqliteStatement::closeConnection(d->writer);
         d->reader = d->writer = nullptr;
         if (create)
             for (const char* suffix : {"", "-wal", "-shm"})
@@ -869,8 +874,8 @@ void VDataBase::Close()
     if (d->writeLock.heldByCaller())
         d->writeLock.release();
     d->infos.clear();
-    sqlite3_close_v2(d->reader);
-    sqlite3_close_v2(d->writer);
+    VSqliteStatement::closeConnection(d->reader);
+    VSqliteStatement::closeConnection(d->writer);
     d->reader = d->writer = nullptr;
     auto& open = engine().open;
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
@@ -886,18 +891,31 @@ void checkOpen(const VDataBase& db)
 
 namespace {
 
+// The text of each column in the row read before, and its value: a text that repeats it (a
+// book's name on every row of the book) shares the value instead of being converted again.
+using LastTexts = std::vector<std::pair<std::string, QVariant>>;
+
 // One row of a statement's columns.
-VCursor::Row readRow(const VSqliteStatement& s, const std::vector<VCursor::Column>& columns)
+VCursor::Row readRow(const VSqliteStatement& s, const std::vector<VCursor::Column>& columns,
+                     LastTexts* last = nullptr)
 {
     VCursor::Row row(columns.size());
     for (size_t c = 0; c < columns.size(); ++c) {
         if (s.columnIsNull(int(c)))
             continue;
-        if (columns[c].type == VFieldType::ULong || columns[c].type == VFieldType::ObjectPtr)
+        if (columns[c].type == VFieldType::ULong || columns[c].type == VFieldType::ObjectPtr) {
             row[c] = QVariant(qlonglong(s.columnInt(int(c))));
-        else {
-            const std::string_view t = s.columnText(int(c));
-            row[c] = QString::fromUtf8(t.data(), qsizetype(t.size()));
+            continue;
+        }
+        const std::string_view t = s.columnText(int(c));
+        if (last && (*last)[c].second.isValid() && (*last)[c].first == t) {
+            row[c] = (*last)[c].second;
+            continue;
+        }
+        row[c] = QString::fromUtf8(t.data(), qsizetype(t.size()));
+        if (last) {
+            (*last)[c].first.assign(t);
+            (*last)[c].second = row[c];
         }
     }
     return row;
@@ -906,19 +924,31 @@ VCursor::Row readRow(const VSqliteStatement& s, const std::vector<VCursor::Colum
 // The rows of a plan's records, in the order of `ids` (an empty row for a record gone).
 std::vector<VCursor::Row> fetchRows(sqlite3* conn, const VQueryPlan& plan, const std::vector<int64_t>& ids)
 {
-    // Read in RecID order: the rows' pages come one after another.
-    std::vector<int64_t> ascending(ids);
-    std::sort(ascending.begin(), ascending.end());
-    VSqliteStatement s(conn, plan.fetchSql);
+    // Read in RecID order: the rows' pages come one after another. `place` holds the places in
+    // `ids` by ascending RecID.
+    std::vector<uint32_t> place(ids.size());
+    for (size_t k = 0; k < place.size(); ++k)
+        place[k] = uint32_t(k);
+    std::sort(place.begin(), place.end(), [&](uint32_t a, uint32_t b) { return ids[a] < ids[b]; });
+    std::vector<int64_t> ascending(ids.size());
+    for (size_t k = 0; k < place.size(); ++k)
+        ascending[k] = ids[place[k]];
+    VSqliteStatement s = VSqliteStatement::kept(conn, plan.fetchSql);
     s.bindText(1, VSqlDialect::idList(ascending));
-    std::map<int64_t, VCursor::Row> byId;
-    const int idColumn = int(plan.columns.size());
-    while (s.step())
-        byId[s.columnInt(idColumn)] = readRow(s, plan.columns);
     std::vector<VCursor::Row> rows(ids.size());
-    for (size_t k = 0; k < ids.size(); ++k)
-        if (auto it = byId.find(ids[k]); it != byId.end())
-            rows[k] = std::move(it->second);
+    const int idColumn = int(plan.columns.size());
+    LastTexts last(plan.columns.size());
+    while (s.step()) {
+        const int64_t id = s.columnInt(idColumn);
+        auto at = std::lower_bound(ascending.begin(), ascending.end(), id);
+        if (at == ascending.end() || *at != id)
+            continue;
+        VCursor::Row& row = rows[place[size_t(at - ascending.begin())]];
+        row = readRow(s, plan.columns, &last);
+        // The same record asked at several places (never by a lookup) has its row at each.
+        while (++at != ascending.end() && *at == id)
+            rows[place[size_t(at - ascending.begin())]] = row;
+    }
     return rows;
 }
 

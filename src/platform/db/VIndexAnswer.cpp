@@ -145,7 +145,7 @@ private:
     {
         std::vector<int64_t> id;
         store_.recIds(conn, parts_[part].seg.id, {rank}, id);
-        VSqliteStatement s(conn, keySql_);
+        VSqliteStatement s = VSqliteStatement::kept(conn, keySql_);
         s.bindInt(1, id.front());
         std::string key;
         if (s.step())
@@ -306,7 +306,7 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
 
     if (others) {
         // The other conditions, decided by SQLite once per value of the first field.
-        VSqliteStatement one(conn, plan->selectsSql);
+        VSqliteStatement one = VSqliteStatement::kept(conn, plan->selectsSql);
         const int last = int(st.binds.size()) + 1;
         // The candidates' list and the RecID are the one record's.
         const auto bindFor = [&](int64_t id) {

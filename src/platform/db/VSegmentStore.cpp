@@ -115,8 +115,8 @@ void VSegmentStore::dropAll(sqlite3* db) const
 std::vector<VSegmentStore::Segment> VSegmentStore::segments(sqlite3* db) const
 {
     std::vector<Segment> out;
-    VSqliteStatement s(db, "SELECT id, lo, hi, n, minkey, maxkey, runs FROM vx_segments WHERE tbl = ?1 "
-                           "ORDER BY minkey, id");
+    VSqliteStatement s = VSqliteStatement::kept(db, "SELECT id, lo, hi, n, minkey, maxkey, runs FROM vx_segments "
+                                                    "WHERE tbl = ?1 ORDER BY minkey, id");
     s.bindText(1, table_);
     while (s.step()) {
         Segment g;

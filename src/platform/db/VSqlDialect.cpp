@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -331,8 +332,10 @@ private:
             std::all_of(orderScopes.begin(), orderScopes.end(),
                         [&](int s) { return s == plan->driving; })) {
             const std::string id = recIdOf(plan->driving);
-            plan->fetchSql = "SELECT " + cols + ", " + id + " FROM " + from + " WHERE " + id +
-                             " IN (SELECT value FROM json_each(?1))";
+            // The list drives the join: each RecID is looked up in turn, with no table of them
+            // built first.
+            plan->fetchSql = "SELECT " + cols + ", " + id + " FROM json_each(?1) AS vx_ids CROSS JOIN " + from +
+                             " WHERE " + id + " = vx_ids.value";
             for (const PlanNode* term : plan->conjuncts())
                 if (term->kind == PlanNode::Join)
                     plan->fetchSql += " AND " + term->joinSql;
@@ -561,8 +564,8 @@ std::string VSqlDialect::idList(std::span<const int64_t> ids)
     for (int64_t id : ids) {
         if (list.size() > 1)
             list += ',';
-        const int n = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(id));
-        list.append(buf, size_t(n));
+        const auto end = std::to_chars(buf, buf + sizeof buf, id).ptr;
+        list.append(buf, size_t(end - buf));
     }
     list += ']';
     return list;

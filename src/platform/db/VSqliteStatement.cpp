@@ -4,9 +4,39 @@
 #include "VSqlFunctions.h"
 
 #include <algorithm>
+#include <mutex>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
+
+namespace {
+
+// The statements kept per connection, the least recently used first. A connection's store has a
+// serial of its own, so that a statement handed back after its connection was closed (and its
+// address perhaps given to a new one) is finalized instead.
+struct KeptStatements {
+    struct Idle {
+        std::string_view sql; // the statement's own text (sqlite3_sql)
+        sqlite3_stmt* stmt;
+    };
+    uint64_t serial = 0;
+    std::vector<Idle> idle;
+};
+constexpr size_t MaxKeptPerConnection = 32;
+
+// Never destroyed: a connection may be closed by an object that outlives the program's statics.
+std::mutex keptMutex;
+std::unordered_map<sqlite3*, KeptStatements>& keptStores()
+{
+    static auto* stores = new std::unordered_map<sqlite3*, KeptStatements>;
+    return *stores;
+}
+uint64_t nextKeptSerial = 0;
+
+} // namespace
 
 void VSqliteStatement::fail(sqlite3* db, int rc)
 {
@@ -21,19 +51,86 @@ VSqliteStatement::VSqliteStatement(sqlite3* db, std::string_view sql) : db_(db)
         fail(db, rc);
 }
 
-VSqliteStatement::~VSqliteStatement() { sqlite3_finalize(stmt_); }
+VSqliteStatement VSqliteStatement::kept(sqlite3* db, std::string_view sql)
+{
+    VSqliteStatement s;
+    s.db_ = db;
+    {
+        std::lock_guard lock(keptMutex);
+        KeptStatements& store = keptStores()[db];
+        if (store.serial == 0)
+            store.serial = ++nextKeptSerial;
+        s.keptBy_ = store.serial;
+        // The most recently used first: a lookup's few statements come back in turn.
+        for (auto it = store.idle.rbegin(); it != store.idle.rend(); ++it) {
+            if (it->sql == sql) {
+                s.stmt_ = it->stmt;
+                store.idle.erase(std::next(it).base());
+                return s;
+            }
+        }
+    }
+    const int rc = sqlite3_prepare_v3(db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &s.stmt_, nullptr);
+    if (rc != SQLITE_OK)
+        fail(db, rc);
+    return s;
+}
+
+void VSqliteStatement::release()
+{
+    if (!stmt_)
+        return;
+    sqlite3_stmt* stmt = std::exchange(stmt_, nullptr);
+    if (keptBy_) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        std::lock_guard lock(keptMutex);
+        const auto it = keptStores().find(db_);
+        const char* sql = sqlite3_sql(stmt);
+        if (sql && it != keptStores().end() && it->second.serial == keptBy_) {
+            std::vector<KeptStatements::Idle>& idle = it->second.idle;
+            idle.push_back({std::string_view(sql), stmt});
+            if (idle.size() <= MaxKeptPerConnection)
+                return;
+            stmt = idle.front().stmt;
+            idle.erase(idle.begin());
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+void VSqliteStatement::closeConnection(sqlite3* db)
+{
+    if (!db)
+        return;
+    std::vector<KeptStatements::Idle> idle;
+    {
+        std::lock_guard lock(keptMutex);
+        if (const auto it = keptStores().find(db); it != keptStores().end()) {
+            idle = std::move(it->second.idle);
+            keptStores().erase(it);
+        }
+    }
+    for (const KeptStatements::Idle& i : idle)
+        sqlite3_finalize(i.stmt);
+    sqlite3_close_v2(db);
+}
+
+VSqliteStatement::~VSqliteStatement() { release(); }
 
 VSqliteStatement::VSqliteStatement(VSqliteStatement&& o) noexcept
-    : db_(std::exchange(o.db_, nullptr)), stmt_(std::exchange(o.stmt_, nullptr))
+    : db_(std::exchange(o.db_, nullptr)), stmt_(std::exchange(o.stmt_, nullptr)),
+      keptBy_(std::exchange(o.keptBy_, 0))
 {
 }
 
 VSqliteStatement& VSqliteStatement::operator=(VSqliteStatement&& o) noexcept
 {
     if (this != &o) {
-        sqlite3_finalize(stmt_);
+        release();
         db_ = std::exchange(o.db_, nullptr);
         stmt_ = std::exchange(o.stmt_, nullptr);
+        keptBy_ = std::exchange(o.keptBy_, 0);
     }
     return *this;
 }

@@ -1,6 +1,12 @@
 #pragma once
 // A prepared SQLite statement that finalizes itself. A failure raises VException with SQLite's
 // primary result code as the error number and SQLite's message.
+//
+// The statements a lookup runs every time can be kept prepared per connection (kept): the object
+// then hands its statement back, reset and unbound, when it goes, and the next kept() of the same
+// text on that connection takes it again instead of parsing and planning it anew. Two users of
+// one text at once get a statement each. A connection that kept statements is closed by
+// closeConnection, which finalizes them; a statement in use then is finalized when it goes.
 
 #include <QByteArray>
 #include <cstdint>
@@ -13,6 +19,8 @@ class VSqliteStatement {
 public:
     VSqliteStatement() = default;
     VSqliteStatement(sqlite3* db, std::string_view sql);
+    // The statement of `sql` on `db`, kept prepared between uses (above).
+    static VSqliteStatement kept(sqlite3* db, std::string_view sql);
     ~VSqliteStatement();
     VSqliteStatement(VSqliteStatement&& o) noexcept;
     VSqliteStatement& operator=(VSqliteStatement&& o) noexcept;
@@ -38,6 +46,8 @@ public:
     // Opens a connection of the layer to the file (encoded file name) with sqlite3_open_v2's
     // flags; NOMUTEX is added: each connection is used by one thread at a time.
     static sqlite3* openConnection(const QByteArray& file, int flags);
+    // Finalizes the statements the connection keeps and closes it (sqlite3_close_v2).
+    static void closeConnection(sqlite3* db);
     // Sets a connection up as the layer's connections are: busy timeout, the layer's SQL
     // functions, its pragmas and a page cache of `cacheBytes` (none given: SQLite's default).
     static void configure(sqlite3* db, int64_t cacheBytes);
@@ -45,6 +55,10 @@ public:
     [[noreturn]] static void fail(sqlite3* db, int rc);
 
 private:
+    // Finalizes the statement, or hands a kept one back.
+    void release();
+
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    uint64_t keptBy_ = 0; // the serial of the connection's store of kept statements; 0: not kept
 };

@@ -8,7 +8,10 @@
 
 #include <QList>
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -34,54 +37,110 @@ void putVarint(std::string& out, uint64_t v)
 template <class Id>
 void decodeInto(std::string_view blob, std::vector<Id>& out)
 {
-    uint64_t id = 0, v = 0;
-    int shift = 0;
-    for (unsigned char c : blob) {
-        v |= uint64_t(c & 0x7F) << shift;
-        if (c & 0x80) {
-            shift += 7;
-            continue;
+    // Room for the most the list can hold (a byte a value), written in place, then cut to size.
+    const size_t at = out.size();
+    out.resize(at + blob.size());
+    Id* to = out.data() + at;
+    const auto* c = reinterpret_cast<const unsigned char*>(blob.data());
+    const auto* const end = c + blob.size();
+    uint64_t id = 0;
+    while (c < end) {
+        // A value of one or two bytes (the gaps of any list but a short one) is read without a
+        // branch on its length, which no predictor guesses.
+        if (end - c >= 2) {
+            const uint32_t b0 = c[0], b1 = c[1];
+            const uint32_t two = b0 >> 7;
+            if (!(two & (b1 >> 7))) {
+                id += (b0 & 0x7F) | ((b1 << 7) & (0u - two) & 0x3F80);
+                *to++ = Id(id);
+                c += 1 + two;
+                continue;
+            }
         }
+        uint64_t v = 0;
+        int shift = 0;
+        bool whole = false;
+        while (c < end) {
+            const unsigned b = *c++;
+            if (shift < 64)
+                v |= uint64_t(b & 0x7F) << shift;
+            shift += 7;
+            if (!(b & 0x80)) {
+                whole = true;
+                break;
+            }
+        }
+        if (!whole)
+            break; // a value cut off at the end
         id += v;
-        out.push_back(Id(id));
-        v = 0;
-        shift = 0;
+        *to++ = Id(id);
     }
+    out.resize(size_t(to - out.data()));
 }
 
-template <class Id>
-void sortUnique(std::vector<Id>& v)
+// Makes one sorted list without repeats of the lists laid one after another in `v`, each sorted
+// and without repeats itself, list k beginning at starts[k].
+void unite(std::vector<uint32_t>& v, const std::vector<size_t>& starts)
 {
-    if (v.size() < 64) {
-        std::sort(v.begin(), v.end());
-        v.erase(std::unique(v.begin(), v.end()), v.end());
+    if (starts.size() < 2)
+        return; // a posting list is sorted and holds a record once
+    size_t longest = 0;
+    uint32_t lo = UINT32_MAX, hi = 0;
+    const auto endOf = [&](size_t k) { return k + 1 < starts.size() ? starts[k + 1] : v.size(); };
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const size_t b = starts[k], e = endOf(k);
+        if (b == e)
+            continue;
+        lo = std::min(lo, v[b]);
+        hi = std::max(hi, v[e - 1]);
+        if (e - b > endOf(longest) - starts[longest])
+            longest = k;
+    }
+    const size_t from = starts[longest], to = endOf(longest);
+    const size_t rest = v.size() - (to - from);
+    if (rest == 0)
+        return;
+    const uint64_t span = uint64_t(hi - lo) + 1;
+    if (span / 64 <= rest * 4) {
+        // Lists that fill their range densely: through a bit map of it.
+        std::vector<uint64_t> map((span + 63) / 64);
+        for (uint32_t r : v)
+            map[(r - lo) / 64] |= uint64_t(1) << ((r - lo) % 64);
+        uint32_t* to = v.data();
+        for (size_t w = 0; w < map.size(); ++w)
+            for (uint64_t bits = map[w]; bits; bits &= bits - 1)
+                *to++ = lo + uint32_t(w * 64) + uint32_t(__builtin_ctzll(bits));
+        v.resize(size_t(to - v.data()));
         return;
     }
-    // Through a bit map of the range when it is not much wider than the list.
-    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    const Id base = *lo;
-    const uint64_t span = uint64_t(*hi - base) + 1;
-    if (span / 64 > v.size() * 4) {
-        std::sort(v.begin(), v.end());
-        v.erase(std::unique(v.begin(), v.end()), v.end());
-        return;
-    }
-    std::vector<uint64_t> map((span + 63) / 64);
-    for (Id id : v)
-        map[uint64_t(id - base) / 64] |= uint64_t(1) << (uint64_t(id - base) % 64);
-    v.clear();
-    for (size_t w = 0; w < map.size(); ++w)
-        for (uint64_t bits = map[w]; bits; bits &= bits - 1)
-            v.push_back(Id(base + Id(w * 64) + Id(__builtin_ctzll(bits))));
+    // Else the others are sorted together and merged with the longest one in one pass: a word's
+    // list is mostly far longer than those of the words it begins.
+    std::vector<uint32_t> others;
+    others.reserve(rest);
+    others.insert(others.end(), v.begin(), v.begin() + std::ptrdiff_t(from));
+    others.insert(others.end(), v.begin() + std::ptrdiff_t(to), v.end());
+    std::sort(others.begin(), others.end());
+    others.erase(std::unique(others.begin(), others.end()), others.end());
+    std::vector<uint32_t> out(v.size());
+    out.resize(size_t(std::set_union(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to), others.begin(),
+                                     others.end(), out.begin()) -
+                      out.begin()));
+    v.swap(out);
 }
 
-// Adds a posting list of segment `seg` to `hits` (kept by segment id).
-void addList(std::vector<VWordIndex::Hits>& hits, int64_t seg, std::string_view blob)
+// Adds a posting list of segment `seg` to `hits` (kept by segment id); `starts` keeps, per
+// segment of `hits`, where each of its lists begins.
+void addList(std::vector<VWordIndex::Hits>& hits, std::vector<std::vector<size_t>>& starts, int64_t seg,
+             std::string_view blob)
 {
     auto it = std::lower_bound(hits.begin(), hits.end(), seg,
                                [](const VWordIndex::Hits& h, int64_t s) { return h.seg < s; });
-    if (it == hits.end() || it->seg != seg)
+    const auto at = it - hits.begin();
+    if (it == hits.end() || it->seg != seg) {
         it = hits.insert(it, VWordIndex::Hits{seg, {}});
+        starts.insert(starts.begin() + at, std::vector<size_t>());
+    }
+    starts[size_t(at)].push_back(it->ranks.size());
     decodeInto(blob, it->ranks);
 }
 
@@ -470,35 +529,37 @@ std::optional<std::vector<VWordIndex::Hits>> VWordIndex::lookup(sqlite3* db, std
                                                                 Match how, bool cached) const
 {
     std::vector<Hits> hits;
+    std::vector<std::vector<size_t>> starts;
     const auto read = [&](VSqliteStatement& post) {
         while (post.step())
-            addList(hits, post.columnInt(0), post.columnBlob(1));
+            addList(hits, starts, post.columnInt(0), post.columnBlob(1));
     };
     if (how == Match::Substring) {
         const std::optional<std::vector<std::string>> words = wordsHolding(db, run, cached);
         if (!words)
             return std::nullopt;
-        VSqliteStatement post(db, "SELECT seg, ids FROM " + post_ + " WHERE word = ?1");
+        VSqliteStatement post = VSqliteStatement::kept(db, "SELECT seg, ids FROM " + post_ + " WHERE word = ?1");
         for (const std::string& w : *words) {
             post.bindText(1, w);
             read(post);
             post.reset();
         }
     } else if (how == Match::Exact) {
-        VSqliteStatement post(db, "SELECT seg, ids FROM " + post_ + " WHERE word = ?1");
+        VSqliteStatement post = VSqliteStatement::kept(db, "SELECT seg, ids FROM " + post_ + " WHERE word = ?1");
         post.bindText(1, run);
         read(post);
     } else {
         // Every word from the run up to the run followed by the highest byte.
         std::string upper(run);
         upper += '\xff';
-        VSqliteStatement post(db, "SELECT seg, ids FROM " + post_ + " WHERE word >= ?1 AND word < ?2");
+        VSqliteStatement post =
+            VSqliteStatement::kept(db, "SELECT seg, ids FROM " + post_ + " WHERE word >= ?1 AND word < ?2");
         post.bindText(1, run);
         post.bindText(2, upper);
         read(post);
     }
-    for (Hits& h : hits)
-        sortUnique(h.ranks);
+    for (size_t k = 0; k < hits.size(); ++k)
+        unite(hits[k].ranks, starts[k]);
     return hits;
 }
 
