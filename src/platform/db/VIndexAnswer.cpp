@@ -8,6 +8,7 @@
 #include "VWordIndex.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 
 namespace {
@@ -243,38 +244,52 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
             keepChecked(parts, byId, check(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)}, &ids));
         }
     } else {
-        // SQLite checks every record; the index then knows each one's segment and rank.
-        const std::vector<int64_t> ids =
-            check(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)}, nullptr);
-        size_t placed = 0;
+        // SQLite checks every record; the index then knows each one's segment and rank. The
+        // segments' RecIDs in rank order are read on `conn` meanwhile (the check reads on
+        // connections of its own): the first such lookup after opening reads them from the file.
         std::vector<Part*> byLo;
         for (Part& p : parts)
             byLo.push_back(&p);
         std::sort(byLo.begin(), byLo.end(), [](const Part* a, const Part* b) { return a->seg.lo < b->seg.lo; });
-        for (Part* p : byLo) {
-            const auto from = std::lower_bound(ids.begin(), ids.end(), p->seg.lo);
-            const auto to = std::upper_bound(from, ids.end(), p->seg.hi);
+        using Held = std::vector<std::shared_ptr<const std::vector<uint32_t>>>;
+        std::future<Held> reading = std::async(std::launch::async, [&store, conn, &byLo] {
+            Held held;
+            for (const Part* p : byLo)
+                held.push_back(store.allIds(conn, p->seg.id));
+            return held;
+        });
+        const std::vector<int64_t> ids =
+            check(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)}, nullptr);
+        const Held held = reading.get();
+        size_t placed = 0;
+        std::vector<uint64_t> found;
+        for (size_t k = 0; k < byLo.size(); ++k) {
+            Part& p = *byLo[k];
+            const auto from = std::lower_bound(ids.begin(), ids.end(), p.seg.lo);
+            const auto to = std::upper_bound(from, ids.end(), p.seg.hi);
             if (from == to)
                 continue;
-            const std::shared_ptr<const std::vector<uint32_t>> held = store.allIds(conn, p->seg.id);
-            const std::vector<uint32_t>& all = *held;
-            std::vector<uint32_t> rankOf(size_t(p->seg.hi - p->seg.lo + 1), UINT32_MAX);
-            for (size_t r = 0; r < all.size(); ++r)
-                if (all[r] >= p->seg.lo && all[r] <= p->seg.hi)
-                    rankOf[size_t(all[r] - p->seg.lo)] = uint32_t(r);
-            // The ranks in order through a bit map of the segment (many: a term of a letter or two).
-            std::vector<uint64_t> bits((all.size() + 63) / 64);
+            // The records found as a bit map of the segment's RecIDs; then the segment's RecIDs in
+            // rank order, each one found giving its rank (many: a term of a letter or two).
+            const uint64_t width = uint64_t(p.seg.hi - p.seg.lo) + 1;
+            found.assign(size_t((width + 63) / 64), 0);
             for (auto it = from; it != to; ++it) {
-                const uint32_t r = rankOf[size_t(*it - p->seg.lo)];
-                if (r == UINT32_MAX)
-                    return nullptr;
-                bits[r / 64] |= uint64_t(1) << (r % 64);
+                const uint64_t b = uint64_t(*it - p.seg.lo);
+                found[size_t(b / 64)] |= uint64_t(1) << (b % 64);
             }
-            p->ranks.reserve(size_t(to - from));
-            for (size_t w = 0; w < bits.size(); ++w)
-                for (uint64_t b = bits[w]; b; b &= b - 1)
-                    p->ranks.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(b))));
-            placed += size_t(to - from);
+            const std::vector<uint32_t>& all = *held[k];
+            const size_t want = size_t(to - from);
+            p.ranks.resize(want + 1);
+            size_t n = 0;
+            for (size_t r = 0; r < all.size() && n <= want; ++r) {
+                const uint64_t b = uint64_t(int64_t(all[r]) - p.seg.lo);
+                p.ranks[n] = uint32_t(r);
+                n += b < width && (found[size_t(b / 64)] >> (b % 64) & 1);
+            }
+            if (n != want)
+                return nullptr; // a record found that the segment does not list
+            p.ranks.resize(n);
+            placed += n;
         }
         if (placed != ids.size())
             return nullptr; // records in no segment

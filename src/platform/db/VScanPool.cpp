@@ -12,20 +12,24 @@ namespace {
 // Below this many records (or RecIDs of a range) a call runs on the calling thread alone: waking
 // the workers would cost more than it saves.
 constexpr size_t SmallJob = 4096;
+// The pieces of a call per thread: enough that a thread which gets less of the processors than the
+// others leaves its share to them, few enough that a piece's start costs nothing beside its reads.
+constexpr size_t PiecesPerThread = 8;
 // The virtual machine instructions between two looks at the stop flag.
 constexpr int ProgressSteps = 1000;
 
 } // namespace
 
-// One call of filter, shared by the threads that take its parts.
+// One call of filter, shared by the threads that take its pieces.
 struct VScanPool::Job {
     std::string sql;
     const std::vector<VSqlDialect::Bind>* binds = nullptr;
     const std::vector<int64_t>* ids = nullptr; // slices of these, or else RecID ranges
     int64_t lo = 0;                            // the ranges' whole: lo ... lo + span - 1
     uint64_t span = 0;
-    size_t parts = 1;
-    std::vector<std::vector<int64_t>> found; // per part
+    size_t pieces = 1;
+    std::atomic<size_t> next{0};             // the next piece to take
+    std::vector<std::vector<int64_t>> found; // per piece
     std::exception_ptr error;                // the first failure (under mutex_)
 };
 
@@ -35,6 +39,14 @@ VScanPool::VScanPool(QByteArray path, int64_t cacheBytes, int threads)
     if (threads <= 0)
         threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     conns_.assign(size_t(threads), nullptr);
+    try {
+        for (size_t slot = 1; slot < conns_.size(); ++slot)
+            workers_.emplace_back([this, slot] { work(slot); });
+    } catch (...) {
+        // Fewer threads than asked: the calls are cut for the ones there are.
+        std::lock_guard l(connMutex_);
+        conns_.resize(workers_.size() + 1);
+    }
 }
 
 VScanPool::~VScanPool()
@@ -57,23 +69,39 @@ int VScanPool::progress(void* stop)
     return static_cast<std::atomic<bool>*>(stop)->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
+sqlite3* VScanPool::open()
+{
+    sqlite3* db = VSqliteStatement::openConnection(path_, SQLITE_OPEN_READONLY);
+    try {
+        VSqliteStatement::configure(db, cacheBytes_);
+        // The schema, read now rather than by the first statement of a call.
+        VSqliteStatement::exec(db, "SELECT 1 FROM sqlite_schema LIMIT 0");
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    // sqlite3_interrupt alone misses a statement that starts just after it: the flag is looked at
+    // all along the statement instead.
+    sqlite3_progress_handler(db, ProgressSteps, &VScanPool::progress, &stop_);
+    return db;
+}
+
 sqlite3* VScanPool::connection(size_t slot)
 {
-    std::lock_guard l(connMutex_);
-    if (!conns_[slot]) {
-        sqlite3* db = VSqliteStatement::openConnection(path_, SQLITE_OPEN_READONLY);
-        try {
-            VSqliteStatement::configure(db, cacheBytes_);
-        } catch (...) {
-            sqlite3_close_v2(db);
-            throw;
-        }
-        // sqlite3_interrupt alone misses a statement that starts just after it: the flag is
-        // looked at all along the statement instead.
-        sqlite3_progress_handler(db, ProgressSteps, &VScanPool::progress, &stop_);
-        conns_[slot] = db;
+    {
+        std::lock_guard l(connMutex_);
+        if (conns_[slot])
+            return conns_[slot];
     }
-    return conns_[slot];
+    // Opened outside the lock: the threads open theirs side by side. Slot 0 may be opened by the
+    // calling thread and a worker at once; the first one kept.
+    sqlite3* db = open();
+    std::lock_guard l(connMutex_);
+    if (conns_[slot]) {
+        sqlite3_close_v2(db);
+        return conns_[slot];
+    }
+    return conns_[slot] = db;
 }
 
 void VScanPool::interrupt()
@@ -86,36 +114,40 @@ void VScanPool::interrupt()
             sqlite3_interrupt(db);
 }
 
-void VScanPool::runPart(size_t slot)
+void VScanPool::runPieces(size_t slot, Job& job)
 {
-    Job& job = *job_;
-    std::vector<int64_t>& found = job.found[slot];
     try {
-        if (stop_) // interrupted, or another part failed (then its error is the call's)
-            VSqliteStatement::fail(nullptr, SQLITE_INTERRUPT);
-        VSqliteStatement s(connection(slot), job.sql);
+        size_t k = job.next.fetch_add(1);
+        if (k >= job.pieces)
+            return;
+        sqlite3* db = connection(slot);
+        VSqliteStatement s(db, job.sql);
         const std::vector<VSqlDialect::Bind>& binds = *job.binds;
-        VSqlDialect::bindAll(s, binds, connection(slot));
+        VSqlDialect::bindAll(s, binds, db);
         const int i = int(binds.size());
-        const size_t k = slot, parts = job.parts;
-        if (job.ids) {
-            const size_t n = job.ids->size();
-            const std::span<const int64_t> slice(job.ids->data() + n * k / parts,
-                                                 n * (k + 1) / parts - n * k / parts);
-            s.bindText(i + 1, VSqlDialect::idList(slice));
-        } else {
-            // Part k starts span * k / parts after lo, reckoned so as not to overflow.
-            const auto start = [&](uint64_t k) {
-                return int64_t(uint64_t(job.lo) + job.span / parts * k + job.span % parts * k / parts);
-            };
-            s.bindInt(i + 1, start(k));
-            s.bindInt(i + 2, start(k + 1) - 1);
+        const size_t pieces = job.pieces;
+        for (; k < pieces; k = job.next.fetch_add(1)) {
+            if (stop_) // interrupted, or another piece failed (then its error is the call's)
+                VSqliteStatement::fail(nullptr, SQLITE_INTERRUPT);
+            if (job.ids) {
+                const size_t n = job.ids->size();
+                const std::span<const int64_t> slice(job.ids->data() + n * k / pieces,
+                                                     n * (k + 1) / pieces - n * k / pieces);
+                s.bindText(i + 1, VSqlDialect::idList(slice));
+            } else {
+                // Piece k starts span * k / pieces after lo, reckoned so as not to overflow.
+                const auto start = [&](uint64_t k) {
+                    return int64_t(uint64_t(job.lo) + job.span / pieces * k + job.span % pieces * k / pieces);
+                };
+                s.bindInt(i + 1, start(k));
+                s.bindInt(i + 2, start(k + 1) - 1);
+            }
+            std::vector<int64_t>& found = job.found[k];
+            while (s.step())
+                found.push_back(s.columnInt(0));
+            s.rewind();
         }
-        while (s.step())
-            found.push_back(s.columnInt(0));
     } catch (...) {
-        found.clear();
-        found.shrink_to_fit();
         std::lock_guard l(mutex_);
         // An interrupt can make a statement fail with another code (a table-valued function
         // that could not start, say): the call was interrupted all the same.
@@ -128,34 +160,42 @@ void VScanPool::runPart(size_t slot)
         }
         if (!job.error)
             job.error = std::current_exception();
-        stop_ = true; // the other parts stop early
+        stop_ = true; // the other pieces stop early
     }
 }
 
-void VScanPool::work(size_t slot, uint64_t seen)
+void VScanPool::work(size_t slot)
 {
+    // The connections, ahead of the first call: this worker's, and the first worker the calling
+    // thread's too. One that fails now is tried again when a call needs it.
+    const auto openAhead = [this](size_t k) {
+        try {
+            connection(k);
+        } catch (...) {
+        }
+    };
+    if (slot == 1)
+        openAhead(0);
+    openAhead(slot);
+    // A call begun meanwhile is joined if pieces of it are left.
+    uint64_t seen = 0;
     for (;;) {
         std::unique_lock l(mutex_);
         wake_.wait(l, [&] { return quit_ || generation_ != seen; });
         if (quit_)
             return;
         seen = generation_;
-        // Not a part of this call, or woken only after it ended (job_ gone).
-        if (!job_ || slot >= job_->parts)
+        // Woken only after the call's pieces were all taken (job_ gone).
+        if (!job_)
             continue;
+        Job& job = *job_;
+        ++active_;
         l.unlock();
-        runPart(slot);
+        runPieces(slot, job);
         l.lock();
-        if (--pending_ == 0)
+        if (--active_ == 0)
             done_.notify_one();
     }
-}
-
-void VScanPool::startWorkers()
-{
-    // Under mutex_, before the call's generation: a new worker takes the current one as seen.
-    for (size_t slot = workers_.size() + 1; slot < conns_.size(); ++slot)
-        workers_.emplace_back([this, slot, seen = generation_] { work(slot, seen); });
 }
 
 std::vector<int64_t> VScanPool::filter(const std::string& from, const std::string& recId,
@@ -191,28 +231,25 @@ std::vector<int64_t> VScanPool::filter(const std::string& from, const std::strin
         } // its read transaction ends here
         job.sql = "SELECT " + recId + " FROM " + from + " WHERE " + recId + " BETWEEN " + first +
                   " AND ?" + std::to_string(binds.size() + 2) + tail;
-        count = size_t(job.span);
+        count = size_t(std::min<uint64_t>(job.span, SIZE_MAX));
     }
-    job.parts = count < SmallJob ? 1 : std::min(conns_.size(), count);
-    job.found.resize(job.parts);
-    const bool spread = job.parts > 1;
-    {
-        std::lock_guard l(mutex_);
-        if (spread)
-            startWorkers(); // first: nothing of the call is set if a thread cannot be made
-        job_ = &job;
-        if (spread) {
-            pending_ = job.parts - 1;
+    const bool spread = count >= SmallJob && conns_.size() > 1;
+    job.pieces = spread ? std::min(conns_.size() * PiecesPerThread, count) : 1;
+    job.found.resize(job.pieces);
+    if (spread) {
+        {
+            std::lock_guard l(mutex_);
+            job_ = &job;
             ++generation_;
         }
-    }
-    if (spread)
         wake_.notify_all();
-    runPart(0);
-    {
+    }
+    runPieces(0, job);
+    if (spread) {
+        // Every piece is taken: a worker woken from now on finds nothing to do.
         std::unique_lock l(mutex_);
-        done_.wait(l, [&] { return pending_ == 0; });
         job_ = nullptr;
+        done_.wait(l, [&] { return active_ == 0; });
     }
     if (job.error)
         std::rethrow_exception(job.error);

@@ -1,15 +1,20 @@
 #pragma once
 // Reads of one database file spread over several threads, each with a read-only connection of its
-// own that has the layer's SQL functions (VSqlFunctions) registered, opened on first use and kept
-// until the pool goes. For the statements that must look at many records: a "contain" pattern
-// with no usable literal checks every record, candidates of the word index are checked by the
-// exact condition.
+// own that has the layer's SQL functions (VSqlFunctions) registered, kept until the pool goes. For
+// the statements that must look at many records: a "contain" pattern with no usable literal checks
+// every record, candidates of the word index are checked by the exact condition.
 //
-// A call is cut in equal parts, one per thread: slices of the given RecIDs, or else equal RecID
-// ranges between the table's lowest and highest RecID. The calling thread takes the first part
-// itself and waits (blocked, not spinning) for the others, which persistent worker threads take.
-// A small job runs on the calling thread alone. Each part reads in a read transaction of its own,
-// so a commit made while a call runs may be seen by some parts and not by others.
+// The worker threads start with the pool and open their connections (and the calling thread's)
+// side by side at once, so that the first call does not wait for them; a connection that could not
+// be opened then is opened on first use.
+//
+// A call is cut in pieces, several per thread: slices of the given RecIDs, or else equal RecID
+// ranges between the table's lowest and highest RecID. The calling thread and the persistent
+// worker threads take the pieces one after another until none is left, so that a thread slowed by
+// the machine's other work, or by a denser stretch of records, takes fewer; the calling thread
+// waits (blocked, not spinning) only for the pieces taken by others. A small job runs on the
+// calling thread alone. Each piece reads in a read transaction of its own, so a commit made while
+// a call runs may be seen by some pieces and not by others.
 
 #include "VSqlDialect.h"
 
@@ -56,10 +61,10 @@ public:
 
 private:
     struct Job;
+    sqlite3* open();
     sqlite3* connection(size_t slot);
-    void runPart(size_t slot);
-    void work(size_t slot, uint64_t seen);
-    void startWorkers();
+    void runPieces(size_t slot, Job& job);
+    void work(size_t slot);
     static int progress(void* stop);
 
     const QByteArray path_;
@@ -75,8 +80,8 @@ private:
     std::mutex mutex_; // what follows
     std::condition_variable wake_, done_;
     std::vector<std::thread> workers_; // worker k - 1 has slot k
-    Job* job_ = nullptr;
+    Job* job_ = nullptr;  // the call's, while workers may still join it
     uint64_t generation_ = 0;
-    size_t pending_ = 0;
+    size_t active_ = 0;   // workers taking pieces of the call
     bool quit_ = false;
 };
