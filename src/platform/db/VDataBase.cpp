@@ -342,7 +342,8 @@ struct VDataBase::Impl {
     // A cursor reads its later pages only while `alive` (the database open).
     std::shared_ptr<int> alive;
     // The lookups' checks of many records, side by side (with small caches of their own: they
-    // read each page once).
+    // read each page once, and a cache's pages are allocated the first time it fills, each a
+    // call into the system on a thread's own heap, which then holds up the other threads).
     std::unique_ptr<VScanPool> pool;
 
     // Forgets the RecIDs of dropped segments, which cursors of this session may still read: at
@@ -792,7 +793,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         d->reader = openConnection(path, false);
         VSqliteStatement::configure(d->reader, cache);
         d->checkpointer.setPath(QFile::encodeName(path));
-        d->pool = std::make_unique<VScanPool>(QFile::encodeName(path), std::min<int64_t>(cache, 1 << 20));
+        d->pool = std::make_unique<VScanPool>(QFile::encodeName(path), std::min<int64_t>(cache, 1 << 18));
         d->alive = std::make_shared<int>(0);
         sqlite3_wal_hook(d->writer, &VCheckpointer::walHook, &d->checkpointer);
 

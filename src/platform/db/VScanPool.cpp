@@ -15,6 +15,8 @@ constexpr size_t SmallJob = 4096;
 // The pieces of a call per thread: enough that a thread which gets less of the processors than the
 // others leaves its share to them, few enough that a piece's start costs nothing beside its reads.
 constexpr size_t PiecesPerThread = 8;
+// The RecIDs a piece makes room for at its start (at most one per record it reads).
+constexpr size_t MostReserved = size_t(1) << 16;
 // The virtual machine instructions between two looks at the stop flag.
 constexpr int ProgressSteps = 1000;
 
@@ -129,11 +131,13 @@ void VScanPool::runPieces(size_t slot, Job& job)
         for (; k < pieces; k = job.next.fetch_add(1)) {
             if (stop_) // interrupted, or another piece failed (then its error is the call's)
                 VSqliteStatement::fail(nullptr, SQLITE_INTERRUPT);
+            size_t most = 0; // of the piece's records
             if (job.ids) {
                 const size_t n = job.ids->size();
                 const std::span<const int64_t> slice(job.ids->data() + n * k / pieces,
                                                      n * (k + 1) / pieces - n * k / pieces);
                 s.bindText(i + 1, VSqlDialect::idList(slice));
+                most = slice.size();
             } else {
                 // Piece k starts span * k / pieces after lo, reckoned so as not to overflow.
                 const auto start = [&](uint64_t k) {
@@ -141,11 +145,16 @@ void VScanPool::runPieces(size_t slot, Job& job)
                 };
                 s.bindInt(i + 1, start(k));
                 s.bindInt(i + 2, start(k + 1) - 1);
+                most = size_t(std::min<uint64_t>(uint64_t(start(k + 1) - start(k)), SIZE_MAX));
             }
-            std::vector<int64_t>& found = job.found[k];
+            // Gathered apart and moved in at the end: the pieces' vectors lie side by side, and
+            // threads growing neighbours would fight over their cache lines.
+            std::vector<int64_t> found;
+            found.reserve(std::min<size_t>(most, MostReserved));
             while (s.step())
                 found.push_back(s.columnInt(0));
             s.rewind();
+            job.found[k] = std::move(found);
         }
     } catch (...) {
         std::lock_guard l(mutex_);
