@@ -945,9 +945,14 @@ std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
                                                      const std::vector<int64_t>* ids) {
                 return pool->filter(from, recId, condition, binds, ids);
             };
+            const VIndexAnswer::Scan scan = [pool](const std::string& from, const std::string& recId,
+                                                   const std::string& condition,
+                                                   const std::vector<VSqlDialect::Bind>& binds) {
+                return pool->mark(from, recId, condition, binds);
+            };
             if (i.store) {
                 if (std::shared_ptr<VIndexAnswer::Records> records =
-                        VIndexAnswer::find(st, rs.conn, i.order, *i.store, check)) {
+                        VIndexAnswer::find(st, rs.conn, i.order, *i.store, check, scan)) {
                     // The first page in this read's snapshot, the later ones each in its own.
                     auto plan = st.plan;
                     auto first = std::make_shared<sqlite3*>(rs.conn);

@@ -202,7 +202,8 @@ void keepChecked(std::vector<Part>& parts, const std::vector<std::pair<int64_t, 
 
 std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Statement& st, sqlite3* conn,
                                                            const VRecordOrder& order,
-                                                           const VSegmentStore& store, const Check& check)
+                                                           const VSegmentStore& store, const Check& check,
+                                                           const Scan& scan)
 {
     const VQueryPlan* plan = st.plan.get();
     const Node* text = nullptr;
@@ -245,7 +246,7 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
         }
     } else {
         // SQLite checks every record; the index then knows each one's segment and rank. The
-        // segments' RecIDs in rank order are read on `conn` meanwhile (the check reads on
+        // segments' RecIDs in rank order are read on `conn` meanwhile (the scan reads on
         // connections of its own): the first such lookup after opening reads them from the file.
         std::vector<Part*> byLo;
         for (Part& p : parts)
@@ -258,40 +259,24 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
                 held.push_back(store.allIds(conn, p->seg.id));
             return held;
         });
-        const std::vector<int64_t> ids =
-            check(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)}, nullptr);
+        const std::optional<VScanPool::Marks> marks =
+            scan(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)});
         const Held held = reading.get();
+        if (!marks)
+            return nullptr;
+        // Each segment's RecIDs in rank order, each one marked giving its rank (many: a term of a
+        // letter or two).
         size_t placed = 0;
-        std::vector<uint64_t> found;
         for (size_t k = 0; k < byLo.size(); ++k) {
             Part& p = *byLo[k];
-            const auto from = std::lower_bound(ids.begin(), ids.end(), p.seg.lo);
-            const auto to = std::upper_bound(from, ids.end(), p.seg.hi);
-            if (from == to)
-                continue;
-            // The records found as a bit map of the segment's RecIDs; then the segment's RecIDs in
-            // rank order, each one found giving its rank (many: a term of a letter or two).
-            const uint64_t width = uint64_t(p.seg.hi - p.seg.lo) + 1;
-            found.assign(size_t((width + 63) / 64), 0);
-            for (auto it = from; it != to; ++it) {
-                const uint64_t b = uint64_t(*it - p.seg.lo);
-                found[size_t(b / 64)] |= uint64_t(1) << (b % 64);
-            }
             const std::vector<uint32_t>& all = *held[k];
-            const size_t want = size_t(to - from);
-            p.ranks.resize(want + 1);
-            size_t n = 0;
-            for (size_t r = 0; r < all.size() && n <= want; ++r) {
-                const uint64_t b = uint64_t(int64_t(all[r]) - p.seg.lo);
-                p.ranks[n] = uint32_t(r);
-                n += b < width && (found[size_t(b / 64)] >> (b % 64) & 1);
-            }
-            if (n != want)
-                return nullptr; // a record found that the segment does not list
-            p.ranks.resize(n);
-            placed += n;
+            p.ranks.reserve(std::min(all.size(), marks->count));
+            for (size_t r = 0; r < all.size(); ++r)
+                if (marks->has(all[r]))
+                    p.ranks.push_back(uint32_t(r));
+            placed += p.ranks.size();
         }
-        if (placed != ids.size())
+        if (placed != marks->count)
             return nullptr; // records in no segment
     }
 

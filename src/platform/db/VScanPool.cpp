@@ -17,6 +17,11 @@ constexpr size_t SmallJob = 4096;
 constexpr size_t PiecesPerThread = 8;
 // The RecIDs a piece makes room for at its start (at most one per record it reads).
 constexpr size_t MostReserved = size_t(1) << 16;
+// The RecIDs of a cache line of marks: where the pieces of a call that marks start, so that no two
+// threads write to one line.
+constexpr uint64_t MarkAlign = 512;
+// The widest RecID range marked (a bit map of 16 MB).
+constexpr uint64_t MaxMarkSpan = uint64_t(1) << 27;
 // The virtual machine instructions between two looks at the stop flag.
 constexpr int ProgressSteps = 1000;
 
@@ -31,7 +36,9 @@ struct VScanPool::Job {
     uint64_t span = 0;
     size_t pieces = 1;
     std::atomic<size_t> next{0};             // the next piece to take
-    std::vector<std::vector<int64_t>> found; // per piece
+    std::vector<std::vector<int64_t>> found; // per piece; or else
+    Marks* marks = nullptr;                  // the bits set, pieces starting on a cache line
+    std::atomic<size_t> marked{0};
     std::exception_ptr error;                // the first failure (under mutex_)
 };
 
@@ -141,20 +148,35 @@ void VScanPool::runPieces(size_t slot, Job& job)
             } else {
                 // Piece k starts span * k / pieces after lo, reckoned so as not to overflow.
                 const auto start = [&](uint64_t k) {
-                    return int64_t(uint64_t(job.lo) + job.span / pieces * k + job.span % pieces * k / pieces);
+                    uint64_t at = job.span / pieces * k + job.span % pieces * k / pieces;
+                    if (job.marks && k < pieces)
+                        at -= at % MarkAlign;
+                    return int64_t(uint64_t(job.lo) + at);
                 };
                 s.bindInt(i + 1, start(k));
                 s.bindInt(i + 2, start(k + 1) - 1);
                 most = size_t(std::min<uint64_t>(uint64_t(start(k + 1) - start(k)), SIZE_MAX));
             }
-            // Gathered apart and moved in at the end: the pieces' vectors lie side by side, and
-            // threads growing neighbours would fight over their cache lines.
-            std::vector<int64_t> found;
-            found.reserve(std::min<size_t>(most, MostReserved));
-            while (s.step())
-                found.push_back(s.columnInt(0));
+            if (job.marks) {
+                uint64_t* const bits = job.marks->bits.data();
+                const int64_t lo = job.lo;
+                size_t n = 0;
+                while (s.step()) {
+                    const uint64_t b = uint64_t(s.columnInt(0) - lo);
+                    bits[b / 64] |= uint64_t(1) << (b % 64);
+                    ++n;
+                }
+                job.marked += n;
+            } else {
+                // Gathered apart and moved in at the end: the pieces' vectors lie side by side,
+                // and threads growing neighbours would fight over their cache lines.
+                std::vector<int64_t> found;
+                found.reserve(std::min<size_t>(most, MostReserved));
+                while (s.step())
+                    found.push_back(s.columnInt(0));
+                job.found[k] = std::move(found);
+            }
             s.rewind();
-            job.found[k] = std::move(found);
         }
     } catch (...) {
         std::lock_guard l(mutex_);
@@ -207,44 +229,36 @@ void VScanPool::work(size_t slot)
     }
 }
 
-std::vector<int64_t> VScanPool::filter(const std::string& from, const std::string& recId,
-                                       const std::string& condition,
-                                       const std::vector<VSqlDialect::Bind>& binds,
-                                       const std::vector<int64_t>* ids)
+bool VScanPool::range(const std::string& from, const std::string& recId, Job& job)
 {
-    std::lock_guard call(callMutex_);
-    stop_ = false;
-    interrupted_ = false;
-    Job job;
-    job.binds = &binds;
-    std::string first = "?";
-    first += std::to_string(binds.size() + 1);
-    const std::string tail = " AND (" + condition + ") ORDER BY " + recId;
-    size_t count = 0;
-    if (ids) {
-        if (ids->empty())
-            return {};
-        job.ids = ids;
-        job.sql = "SELECT " + recId + " FROM " + from + " WHERE " + recId +
-                  " IN (SELECT value FROM json_each(" + first + "))" + tail;
-        count = ids->size();
-    } else {
-        {
-            // Apart, each is one step down the RecID's b-tree; together they would read the table.
-            VSqliteStatement range(connection(0), "SELECT (SELECT min(" + recId + ") FROM " + from +
-                                                      "), (SELECT max(" + recId + ") FROM " + from + ")");
-            if (!range.step() || range.columnIsNull(0))
-                return {};
-            job.lo = range.columnInt(0);
-            job.span = uint64_t(range.columnInt(1)) - uint64_t(job.lo) + 1;
-        } // its read transaction ends here
-        job.sql = "SELECT " + recId + " FROM " + from + " WHERE " + recId + " BETWEEN " + first +
-                  " AND ?" + std::to_string(binds.size() + 2) + tail;
-        count = size_t(std::min<uint64_t>(job.span, SIZE_MAX));
-    }
+    // Apart, each is one step down the RecID's b-tree; together they would read the table. Its
+    // read transaction ends with the function.
+    VSqliteStatement range(connection(0), "SELECT (SELECT min(" + recId + ") FROM " + from +
+                                              "), (SELECT max(" + recId + ") FROM " + from + ")");
+    if (!range.step() || range.columnIsNull(0))
+        return false;
+    job.lo = range.columnInt(0);
+    job.span = uint64_t(range.columnInt(1)) - uint64_t(job.lo) + 1;
+    return true;
+}
+
+std::string VScanPool::rangeSql(const std::string& from, const std::string& recId,
+                                const std::string& condition, size_t binds)
+{
+    std::string sql = "SELECT " + recId + " FROM " + from + " WHERE " + recId + " BETWEEN ?";
+    sql += std::to_string(binds + 1);
+    sql += " AND ?";
+    sql += std::to_string(binds + 2);
+    sql += " AND (" + condition + ") ORDER BY " + recId;
+    return sql;
+}
+
+void VScanPool::run(Job& job, size_t count)
+{
     const bool spread = count >= SmallJob && conns_.size() > 1;
     job.pieces = spread ? std::min(conns_.size() * PiecesPerThread, count) : 1;
-    job.found.resize(job.pieces);
+    if (!job.marks)
+        job.found.resize(job.pieces);
     if (spread) {
         {
             std::lock_guard l(mutex_);
@@ -262,6 +276,36 @@ std::vector<int64_t> VScanPool::filter(const std::string& from, const std::strin
     }
     if (job.error)
         std::rethrow_exception(job.error);
+}
+
+std::vector<int64_t> VScanPool::filter(const std::string& from, const std::string& recId,
+                                       const std::string& condition,
+                                       const std::vector<VSqlDialect::Bind>& binds,
+                                       const std::vector<int64_t>* ids)
+{
+    std::lock_guard call(callMutex_);
+    stop_ = false;
+    interrupted_ = false;
+    Job job;
+    job.binds = &binds;
+    size_t count = 0;
+    if (ids) {
+        if (ids->empty())
+            return {};
+        job.ids = ids;
+        std::string sql = "SELECT " + recId + " FROM " + from + " WHERE " + recId +
+                          " IN (SELECT value FROM json_each(?";
+        sql += std::to_string(binds.size() + 1);
+        sql += ")) AND (" + condition + ") ORDER BY " + recId;
+        job.sql = std::move(sql);
+        count = ids->size();
+    } else {
+        if (!range(from, recId, job))
+            return {};
+        job.sql = rangeSql(from, recId, condition, binds.size());
+        count = size_t(std::min<uint64_t>(job.span, SIZE_MAX));
+    }
+    run(job, count);
 
     size_t total = 0;
     for (const auto& f : job.found)
@@ -273,4 +317,27 @@ std::vector<int64_t> VScanPool::filter(const std::string& from, const std::strin
         std::vector<int64_t>().swap(f);
     }
     return out;
+}
+
+std::optional<VScanPool::Marks> VScanPool::mark(const std::string& from, const std::string& recId,
+                                                const std::string& condition,
+                                                const std::vector<VSqlDialect::Bind>& binds)
+{
+    std::lock_guard call(callMutex_);
+    stop_ = false;
+    interrupted_ = false;
+    Job job;
+    job.binds = &binds;
+    Marks marks;
+    if (!range(from, recId, job))
+        return marks;
+    if (job.span > MaxMarkSpan)
+        return std::nullopt;
+    marks.lo = job.lo;
+    marks.bits.assign(size_t((job.span + 63) / 64), 0);
+    job.marks = &marks;
+    job.sql = rangeSql(from, recId, condition, binds.size());
+    run(job, size_t(job.span));
+    marks.count = job.marked;
+    return marks;
 }

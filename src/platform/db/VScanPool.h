@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,8 +53,23 @@ public:
                                 const std::string& condition,
                                 const std::vector<VSqlDialect::Bind>& binds,
                                 const std::vector<int64_t>* ids = nullptr);
-    // Stops a filter under way on other threads (sqlite3_interrupt on every connection). A call
-    // made while no filter runs has no effect on the next one.
+    // The records of the table for which `condition` holds, every record read, as a bit map of
+    // their RecIDs: cheaper to make and to read than filter's list when many hold. Nothing when
+    // the table's RecIDs spread too wide for one. Fails as filter does.
+    struct Marks {
+        int64_t lo = 0;             // the RecID of bit 0
+        std::vector<uint64_t> bits; // RecID lo + b: bit b % 64 of bits[b / 64]; none: no records
+        size_t count = 0;           // the bits set
+        bool has(int64_t id) const
+        {
+            const uint64_t b = uint64_t(id - lo);
+            return b / 64 < bits.size() && (bits[size_t(b / 64)] >> (b % 64) & 1);
+        }
+    };
+    std::optional<Marks> mark(const std::string& from, const std::string& recId, const std::string& condition,
+                              const std::vector<VSqlDialect::Bind>& binds);
+    // Stops a filter or mark under way on other threads (sqlite3_interrupt on every connection).
+    // A call made while neither runs has no effect on the next one.
     void interrupt();
 
     // How many threads a call may use.
@@ -63,6 +79,10 @@ private:
     struct Job;
     sqlite3* open();
     sqlite3* connection(size_t slot);
+    bool range(const std::string& from, const std::string& recId, Job& job);
+    static std::string rangeSql(const std::string& from, const std::string& recId,
+                                const std::string& condition, size_t binds);
+    void run(Job& job, size_t count);
     void runPieces(size_t slot, Job& job);
     void work(size_t slot);
     static int progress(void* stop);
