@@ -472,6 +472,10 @@ VDataBase::~VDataBase()
 
 int VDataBase::Init(int64_t cacheSizeBytes)
 {
+    // SQLite's count of the memory it holds takes one lock of the whole process on every
+    // allocation, which the scan's threads then wait for; nothing here reads the count. (Refused,
+    // and of no harm, once SQLite has started.)
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     const int rc = sqlite3_initialize();
     if (rc != SQLITE_OK)
         return rc;

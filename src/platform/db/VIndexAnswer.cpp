@@ -2,6 +2,7 @@
 
 #include "VBaseObject.h"
 #include "VQueryPlan.h"
+#include "VParallel.h"
 #include "VRecordOrder.h"
 #include "VSegmentStore.h"
 #include "VSqliteStatement.h"
@@ -16,6 +17,8 @@ namespace {
 using Node = VQueryPlan::Node;
 using Segment = VSegmentStore::Segment;
 
+// The least of a segment's records looked at by one thread when those of a full scan are placed.
+constexpr size_t RanksPerPart = 1 << 16;
 // Above this many values of the first field among the candidates, SQLite answers.
 constexpr size_t MaxValueChecks = 512;
 
@@ -265,16 +268,29 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
         if (!marks)
             return nullptr;
         // Each segment's RecIDs in rank order, each one marked giving its rank (many: a term of a
-        // letter or two).
+        // letter or two), in parts side by side.
         size_t placed = 0;
         for (size_t k = 0; k < byLo.size(); ++k) {
             Part& p = *byLo[k];
             const std::vector<uint32_t>& all = *held[k];
-            p.ranks.reserve(std::min(all.size(), marks->count));
-            for (size_t r = 0; r < all.size(); ++r)
-                if (marks->has(all[r]))
-                    p.ranks.push_back(uint32_t(r));
-            placed += p.ranks.size();
+            const size_t n = VParallel::parts(all.size(), RanksPerPart);
+            std::vector<std::vector<uint32_t>> ranks(n);
+            VParallel::run(n, [&](size_t q) {
+                // Gathered apart: threads growing vectors that lie side by side would fight over
+                // their cache lines.
+                std::vector<uint32_t> mine;
+                for (size_t r = all.size() * q / n, end = all.size() * (q + 1) / n; r < end; ++r)
+                    if (marks->has(all[r]))
+                        mine.push_back(uint32_t(r));
+                ranks[q] = std::move(mine);
+            });
+            size_t total = 0;
+            for (const std::vector<uint32_t>& r : ranks)
+                total += r.size();
+            p.ranks.reserve(total);
+            for (const std::vector<uint32_t>& r : ranks)
+                p.ranks.insert(p.ranks.end(), r.begin(), r.end());
+            placed += total;
         }
         if (placed != marks->count)
             return nullptr; // records in no segment
