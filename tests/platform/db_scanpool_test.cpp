@@ -5,11 +5,13 @@
 
 #include "platform/db/VScanPool.h"
 #include "platform/db/VSqlFunctions.h"
+#include "platform/db/VSqliteStatement.h"
 
 #include <QFile>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <sqlite3.h>
 #include <thread>
 
@@ -163,6 +165,35 @@ TEST_F(ScanPool, ConnectionsOpenedAheadOrWhenNeeded)
         EXPECT_THROW(missing.filter(From, RecId, "1", {}), VException);
         EXPECT_THROW(missing.mark(From, RecId, "1", {}), VException);
     }
+}
+
+TEST_F(ScanPool, WorkAheadInTheBackground)
+{
+    const std::vector<Bind> binds = {text("gato")};
+    const std::string condition = "vx_words(d.\"searchIn\", ?1, 0)";
+    {
+        VScanPool pool(file(), 1 << 20, 3);
+        std::promise<int64_t> counted;
+        pool.ahead([&](sqlite3* c) {
+            VSqliteStatement s(c, "SELECT count(*) FROM \"Dictionary\"");
+            counted.set_value(s.step() ? s.columnInt(0) : -1);
+        });
+        EXPECT_EQ(pool.filter(From, RecId, condition, binds), plain(From, condition, binds, nullptr));
+        EXPECT_EQ(counted.get_future().get(), int64_t(plain(From, "1", {}, nullptr).size()));
+        // A task that fails leaves the pool as it was.
+        pool.ahead([](sqlite3* c) { VSqliteStatement s(c, "SELECT nosuch FROM \"Dictionary\""); });
+        EXPECT_EQ(pool.filter(From, RecId, condition, binds), plain(From, condition, binds, nullptr));
+    }
+    // A task that would never end stops at the interrupt that comes before the pool goes.
+    VScanPool pool(file(), 1 << 20, 3);
+    std::promise<void> started;
+    pool.ahead([&](sqlite3* c) {
+        started.set_value();
+        VSqliteStatement s(c, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) FROM c");
+        s.step();
+    });
+    started.get_future().wait();
+    pool.interrupt();
 }
 
 TEST_F(ScanPool, EmptyTableAndEmptyList)

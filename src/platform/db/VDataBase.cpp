@@ -834,6 +834,18 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
             exec(d->writer, "COMMIT");
         }
         d->dropRetired();
+        // The segments' RecIDs, which the first lookup that checks every record needs, read
+        // meanwhile in the background.
+        std::vector<const VSegmentStore*> stores;
+        for (const Impl::TableInfo& i : d->infos)
+            if (i.store)
+                stores.push_back(i.store.get());
+        if (!stores.empty())
+            d->pool->ahead([stores](sqlite3* c) {
+                for (const VSegmentStore* store : stores)
+                    for (const VSegmentStore::Segment& s : store->segments(c))
+                        store->allIds(c, s.id);
+            });
     } catch (const VException& e) {
         d->checkpointer.stop();
         d->pool.reset();

@@ -123,6 +123,17 @@ void VScanPool::interrupt()
             sqlite3_interrupt(db);
 }
 
+void VScanPool::ahead(std::function<void(sqlite3*)> task)
+{
+    if (workers_.empty())
+        return;
+    {
+        std::lock_guard l(mutex_);
+        ahead_ = std::move(task);
+    }
+    wake_.notify_one();
+}
+
 void VScanPool::runPieces(size_t slot, Job& job)
 {
     try {
@@ -212,9 +223,18 @@ void VScanPool::work(size_t slot)
     uint64_t seen = 0;
     for (;;) {
         std::unique_lock l(mutex_);
-        wake_.wait(l, [&] { return quit_ || generation_ != seen; });
+        wake_.wait(l, [&] { return quit_ || generation_ != seen || ahead_; });
         if (quit_)
             return;
+        if (ahead_) {
+            const std::function<void(sqlite3*)> task = std::exchange(ahead_, nullptr);
+            l.unlock();
+            try {
+                task(connection(slot));
+            } catch (...) {
+            }
+            continue; // then to a call begun meanwhile
+        }
         seen = generation_;
         // Woken only after the call's pieces were all taken (job_ gone).
         if (!job_)

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -68,6 +69,10 @@ public:
     };
     std::optional<Marks> mark(const std::string& from, const std::string& recId, const std::string& condition,
                               const std::vector<VSqlDialect::Bind>& binds);
+    // Runs `task` once, in the background, on a worker's connection before that worker takes
+    // pieces of calls: for what a first call would otherwise read and then keep. Dropped when the
+    // pool has no workers; a failure is ignored; interrupt() stops its statements.
+    void ahead(std::function<void(sqlite3*)> task);
     // Stops a filter or mark under way on other threads (sqlite3_interrupt on every connection).
     // A call made while neither runs has no effect on the next one.
     void interrupt();
@@ -101,6 +106,7 @@ private:
     std::condition_variable wake_, done_;
     std::vector<std::thread> workers_; // worker k - 1 has slot k
     Job* job_ = nullptr;  // the call's, while workers may still join it
+    std::function<void(sqlite3*)> ahead_; // taken by the first worker free
     uint64_t generation_ = 0;
     size_t active_ = 0;   // workers taking pieces of the call
     bool quit_ = false;
