@@ -127,6 +127,7 @@ TEST_F(ScanPool, FindsWhatOneConnectionFinds)
         {"nothing", "vx_regexp(d.\"searchIn\", ?1, 1)", {text("zzz")}},
     };
     VScanPool one(file(), 1 << 20, 1), three(file(), 1 << 20, 3), cores(file(), 1 << 20);
+    VScanPool onDemand(file(), 1 << 20, 0, false); // connections opened by the first call
     for (const auto& c : cases) {
         for (const std::vector<int64_t>* list : everyRecordOr(ids)) {
             SCOPED_TRACE(std::string(c.name) + (list ? ", listed records" : ", every record"));
@@ -136,7 +137,7 @@ TEST_F(ScanPool, FindsWhatOneConnectionFinds)
             } else if (std::string(c.name) != "nothing") {
                 EXPECT_FALSE(want.empty());
             }
-            for (VScanPool* pool : {&one, &three, &cores}) {
+            for (VScanPool* pool : {&one, &three, &cores, &onDemand}) {
                 EXPECT_EQ(pool->filter(From, RecId, c.condition, c.binds, list), want)
                     << pool->threads() << " threads";
                 if (list)

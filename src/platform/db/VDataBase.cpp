@@ -797,7 +797,10 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         d->reader = openConnection(path, false);
         VSqliteStatement::configure(d->reader, cache);
         d->checkpointer.setPath(QFile::encodeName(path));
-        d->pool = std::make_unique<VScanPool>(QFile::encodeName(path), std::min<int64_t>(cache, 1 << 18));
+        // A file made now is filled first (an import): its lookups come later, its connections
+        // when they are needed.
+        d->pool = std::make_unique<VScanPool>(QFile::encodeName(path), std::min<int64_t>(cache, 1 << 18), 0,
+                                              !create);
         d->alive = std::make_shared<int>(0);
         sqlite3_wal_hook(d->writer, &VCheckpointer::walHook, &d->checkpointer);
 
@@ -840,7 +843,7 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         for (const Impl::TableInfo& i : d->infos)
             if (i.store)
                 stores.push_back(i.store.get());
-        if (!stores.empty())
+        if (!stores.empty() && !create)
             d->pool->ahead([stores](sqlite3* c) {
                 for (const VSegmentStore* store : stores)
                     for (const VSegmentStore::Segment& s : store->segments(c))

@@ -42,8 +42,8 @@ struct VScanPool::Job {
     std::exception_ptr error;                // the first failure (under mutex_)
 };
 
-VScanPool::VScanPool(QByteArray path, int64_t cacheBytes, int threads)
-    : path_(std::move(path)), cacheBytes_(cacheBytes)
+VScanPool::VScanPool(QByteArray path, int64_t cacheBytes, int threads, bool openAhead)
+    : path_(std::move(path)), cacheBytes_(cacheBytes), openAhead_(openAhead)
 {
     if (threads <= 0)
         threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
@@ -216,9 +216,11 @@ void VScanPool::work(size_t slot)
         } catch (...) {
         }
     };
-    if (slot == 1)
-        openAhead(0);
-    openAhead(slot);
+    if (openAhead_) {
+        if (slot == 1)
+            openAhead(0);
+        openAhead(slot);
+    }
     // A call begun meanwhile is joined if pieces of it are left.
     uint64_t seen = 0;
     for (;;) {

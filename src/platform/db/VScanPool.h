@@ -4,9 +4,9 @@
 // the statements that must look at many records: a "contain" pattern with no usable literal checks
 // every record, candidates of the word index are checked by the exact condition.
 //
-// The worker threads start with the pool and open their connections (and the calling thread's)
-// side by side at once, so that the first call does not wait for them; a connection that could not
-// be opened then is opened on first use.
+// The worker threads start with the pool and, unless told not to, open their connections (and the
+// calling thread's) side by side at once, so that the first call does not wait for them; a
+// connection not opened then is opened on first use, side by side as well.
 //
 // A call is cut in pieces, several per thread: slices of the given RecIDs, or else equal RecID
 // ranges between the table's lowest and highest RecID. The calling thread and the persistent
@@ -34,8 +34,10 @@ struct sqlite3;
 
 class VScanPool {
 public:
-    // `path`: the database file (UTF-8); `cacheBytes`: the page cache of each connection.
-    VScanPool(QByteArray path, int64_t cacheBytes, int threads = 0 /* 0: up to 16, by cores */);
+    // `path`: the database file (UTF-8); `cacheBytes`: the page cache of each connection;
+    // `openAhead`: the connections opened as the pool starts.
+    VScanPool(QByteArray path, int64_t cacheBytes, int threads = 0 /* 0: up to 16, by cores */,
+              bool openAhead = true);
     ~VScanPool();
     VScanPool(const VScanPool&) = delete;
     VScanPool& operator=(const VScanPool&) = delete;
@@ -94,6 +96,7 @@ private:
 
     const QByteArray path_;
     const int64_t cacheBytes_;
+    const bool openAhead_;
 
     std::mutex callMutex_; // one filter at a time
     std::atomic<bool> stop_{false};
