@@ -30,6 +30,8 @@ TEST(Regexp, MatchesOnlyWellFormedText)
         {"stray continuation byte", "\x80 casa", "casa", false},
         {"five-byte lead", "casa \xf8\x88\x80\x80\x80", "casa", false},
         {"invalid after eight ASCII", "casacasa\xff", "casa", false},
+        {"two-byte letter inside a word of eight", "abc\xc3\xb1" "defgh casa", "casa", true},
+        {"sequence cut inside a word of eight", "abc\xc3" "(defgh casa", "casa", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 #include <sqlite3.h>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -45,11 +46,20 @@ bool validUtf8(std::string_view text)
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = p + text.size();
     while (p < end) {
-        uint64_t word;
-        while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0))
-            p += 8;
-        if (p == end)
-            break;
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            const uint64_t high = word & 0x8080808080808080u;
+            if (high == 0) {
+                p += 8;
+                continue;
+            }
+            // Past the ASCII bytes before the first other one (the lowest in memory).
+            if constexpr (std::endian::native == std::endian::little)
+                p += std::countr_zero(high) / 8;
+            else
+                p += std::countl_zero(high) / 8;
+        }
         const unsigned c = *p;
         if (c < 0x80) {
             ++p;
