@@ -1,14 +1,17 @@
 // Reads spread over several threads: the same RecIDs as one plain SQLite connection finds, for
-// every record or a list of them, whatever the number of threads; errors and interrupts stop the
-// whole call and leave the pool usable.
+// every record or a list of them, as a list or marked in a bit map, whatever the number of
+// threads; errors and interrupts stop the whole call and leave the pool usable.
 #include "db_support.h"
 
 #include "platform/db/VScanPool.h"
 #include "platform/db/VSqlFunctions.h"
+#include "platform/db/VSqliteStatement.h"
 
 #include <QFile>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <sqlite3.h>
 #include <thread>
 
@@ -35,6 +38,17 @@ Bind number(int64_t n)
 std::vector<const std::vector<int64_t>*> everyRecordOr(const std::vector<int64_t>& ids)
 {
     return {nullptr, &ids};
+}
+
+// The RecIDs a bit map marks, ascending.
+std::vector<int64_t> marked(const VScanPool::Marks& m)
+{
+    std::vector<int64_t> ids;
+    for (size_t w = 0; w < m.bits.size(); ++w)
+        for (int b = 0; b < 64; ++b)
+            if (m.bits[w] >> b & 1)
+                ids.push_back(m.lo + int64_t(w * 64) + b);
+    return ids;
 }
 
 const std::string From = "\"Dictionary\" AS d";
@@ -113,6 +127,7 @@ TEST_F(ScanPool, FindsWhatOneConnectionFinds)
         {"nothing", "vx_regexp(d.\"searchIn\", ?1, 1)", {text("zzz")}},
     };
     VScanPool one(file(), 1 << 20, 1), three(file(), 1 << 20, 3), cores(file(), 1 << 20);
+    VScanPool onDemand(file(), 1 << 20, 0, false); // connections opened by the first call
     for (const auto& c : cases) {
         for (const std::vector<int64_t>* list : everyRecordOr(ids)) {
             SCOPED_TRACE(std::string(c.name) + (list ? ", listed records" : ", every record"));
@@ -122,11 +137,64 @@ TEST_F(ScanPool, FindsWhatOneConnectionFinds)
             } else if (std::string(c.name) != "nothing") {
                 EXPECT_FALSE(want.empty());
             }
-            for (VScanPool* pool : {&one, &three, &cores})
+            for (VScanPool* pool : {&one, &three, &cores, &onDemand}) {
                 EXPECT_EQ(pool->filter(From, RecId, c.condition, c.binds, list), want)
                     << pool->threads() << " threads";
+                if (list)
+                    continue;
+                const std::optional<VScanPool::Marks> m = pool->mark(From, RecId, c.condition, c.binds);
+                ASSERT_TRUE(m);
+                EXPECT_EQ(marked(*m), want) << pool->threads() << " threads";
+                EXPECT_EQ(m->count, want.size());
+                for (int64_t id : want)
+                    EXPECT_TRUE(m->has(id));
+                EXPECT_FALSE(m->has(m->lo - 1));
+                EXPECT_FALSE(m->has(6500));
+            }
         }
     }
+}
+
+TEST_F(ScanPool, ConnectionsOpenedAheadOrWhenNeeded)
+{
+    // Gone while its threads still open their connections.
+    for (int k = 0; k < 5; ++k)
+        VScanPool(file(), 1 << 20);
+    // A file that cannot be opened ahead fails each call, and the pool still goes.
+    VScanPool missing(file() + ".none", 1 << 20);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_THROW(missing.filter(From, RecId, "1", {}), VException);
+        EXPECT_THROW(missing.mark(From, RecId, "1", {}), VException);
+    }
+}
+
+TEST_F(ScanPool, WorkAheadInTheBackground)
+{
+    const std::vector<Bind> binds = {text("gato")};
+    const std::string condition = "vx_words(d.\"searchIn\", ?1, 0)";
+    {
+        VScanPool pool(file(), 1 << 20, 3);
+        std::promise<int64_t> counted;
+        pool.ahead([&](sqlite3* c) {
+            VSqliteStatement s(c, "SELECT count(*) FROM \"Dictionary\"");
+            counted.set_value(s.step() ? s.columnInt(0) : -1);
+        });
+        EXPECT_EQ(pool.filter(From, RecId, condition, binds), plain(From, condition, binds, nullptr));
+        EXPECT_EQ(counted.get_future().get(), int64_t(plain(From, "1", {}, nullptr).size()));
+        // A task that fails leaves the pool as it was.
+        pool.ahead([](sqlite3* c) { VSqliteStatement s(c, "SELECT nosuch FROM \"Dictionary\""); });
+        EXPECT_EQ(pool.filter(From, RecId, condition, binds), plain(From, condition, binds, nullptr));
+    }
+    // A task that would never end stops at the interrupt that comes before the pool goes.
+    VScanPool pool(file(), 1 << 20, 3);
+    std::promise<void> started;
+    pool.ahead([&](sqlite3* c) {
+        started.set_value();
+        VSqliteStatement s(c, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) FROM c");
+        s.step();
+    });
+    started.get_future().wait();
+    pool.interrupt();
 }
 
 TEST_F(ScanPool, EmptyTableAndEmptyList)
@@ -134,6 +202,11 @@ TEST_F(ScanPool, EmptyTableAndEmptyList)
     VScanPool pool(file(), 1 << 20);
     const std::vector<int64_t> none, some = {1, 2, 3};
     EXPECT_TRUE(pool.filter("\"books\" AS b", "b.\"RecID\"", "1", {}).empty());
+    const std::optional<VScanPool::Marks> m = pool.mark("\"books\" AS b", "b.\"RecID\"", "1", {});
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->bits.empty());
+    EXPECT_EQ(m->count, 0u);
+    EXPECT_FALSE(m->has(1));
     EXPECT_TRUE(pool.filter("\"books\" AS b", "b.\"RecID\"", "1", {}, &some).empty());
     EXPECT_TRUE(pool.filter(From, RecId, "1", {}, &none).empty());
 }
@@ -161,11 +234,18 @@ TEST_F(ScanPool, FailureFailsTheCallAndThePoolGoesOn)
     for (const auto& c : cases) {
         for (const std::vector<int64_t>* list : everyRecordOr(ids)) {
             SCOPED_TRACE(std::string(c.name) + (list ? ", listed records" : ", every record"));
-            try {
-                pool.filter(From, RecId, c.condition, c.binds, list);
-                ADD_FAILURE() << "no exception";
-            } catch (const VException& e) {
-                EXPECT_EQ(e.ErrorNumber, SQLITE_ERROR) << e.Message.toStdString();
+            for (const bool marks : {false, true}) {
+                if (marks && list)
+                    continue;
+                try {
+                    if (marks)
+                        pool.mark(From, RecId, c.condition, c.binds);
+                    else
+                        pool.filter(From, RecId, c.condition, c.binds, list);
+                    ADD_FAILURE() << "no exception" << (marks ? ", marking" : "");
+                } catch (const VException& e) {
+                    EXPECT_EQ(e.ErrorNumber, SQLITE_ERROR) << e.Message.toStdString();
+                }
             }
             EXPECT_EQ(pool.filter(From, RecId, goodCondition, good, list), plain(From, goodCondition, good, list));
         }
@@ -187,8 +267,16 @@ TEST_F(ScanPool, InterruptFromAnotherThread)
     // A condition that never ends: only the interrupt ends the call.
     const std::string endless = "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)"
                                 " SELECT max(x) FROM c) > 0";
-    for (const std::vector<int64_t>* list : everyRecordOr(ids)) {
-        SCOPED_TRACE(list ? "listed records" : "every record");
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } calls[] = {
+        {"every record", [&] { pool.filter(From, RecId, endless, {}); }},
+        {"listed records", [&] { pool.filter(From, RecId, endless, {}, &ids); }},
+        {"every record marked", [&] { pool.mark(From, RecId, endless, {}); }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.name);
         std::atomic<bool> returned = false;
         std::thread stopper([&] {
             while (!returned) {
@@ -197,14 +285,15 @@ TEST_F(ScanPool, InterruptFromAnotherThread)
             }
         });
         try {
-            pool.filter(From, RecId, endless, {}, list);
+            c.call();
             ADD_FAILURE() << "no exception";
         } catch (const VException& e) {
             EXPECT_EQ(e.ErrorNumber, SQLITE_INTERRUPT) << e.Message.toStdString();
         }
         returned = true;
         stopper.join();
-        EXPECT_EQ(pool.filter(From, RecId, condition, binds, list), plain(From, condition, binds, list));
+        EXPECT_EQ(pool.filter(From, RecId, condition, binds, &ids), plain(From, condition, binds, &ids));
+        EXPECT_EQ(pool.filter(From, RecId, condition, binds), plain(From, condition, binds, nullptr));
     }
 }
 

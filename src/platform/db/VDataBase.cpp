@@ -343,7 +343,8 @@ struct VDataBase::Impl {
     // A cursor reads its later pages only while `alive` (the database open).
     std::shared_ptr<int> alive;
     // The lookups' checks of many records, side by side (with small caches of their own: they
-    // read each page once).
+    // read each page once, and a cache's pages are allocated the first time it fills, each a
+    // call into the system on a thread's own heap, which then holds up the other threads).
     std::unique_ptr<VScanPool> pool;
 
     // Forgets the RecIDs of dropped segments, which cursors of this session may still read: at
@@ -477,6 +478,10 @@ VDataBase::~VDataBase()
 
 int VDataBase::Init(int64_t cacheSizeBytes)
 {
+    // SQLite's count of the memory it holds takes one lock of the whole process on every
+    // allocation, which the scan's threads then wait for; nothing here reads the count. (Refused,
+    // and of no harm, once SQLite has started.)
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     const int rc = sqlite3_initialize();
     if (rc != SQLITE_OK)
         return rc;
@@ -798,7 +803,10 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
         d->reader = openConnection(path, false);
         VSqliteStatement::configure(d->reader, cache);
         d->checkpointer.setPath(QFile::encodeName(path));
-        d->pool = std::make_unique<VScanPool>(QFile::encodeName(path), std::min<int64_t>(cache, 1 << 20));
+        // A file made now is filled first (an import): its lookups come later, its connections
+        // when they are needed.
+        d->pool = std::make_unique<VScanPool>(QFile::encodeName(path), std::min<int64_t>(cache, 1 << 18), 0,
+                                              !create);
         d->alive = std::make_shared<int>(0);
         sqlite3_wal_hook(d->writer, &VCheckpointer::walHook, &d->checkpointer);
 
@@ -835,6 +843,18 @@ bool VDataBase::openFile(const QString& path, bool create, int64_t segmentSize)
             exec(d->writer, "COMMIT");
         }
         d->dropRetired();
+        // The segments' RecIDs, which the first lookup that checks every record needs, read
+        // meanwhile in the background.
+        std::vector<const VSegmentStore*> stores;
+        for (const Impl::TableInfo& i : d->infos)
+            if (i.store)
+                stores.push_back(i.store.get());
+        if (!stores.empty() && !create)
+            d->pool->ahead([stores](sqlite3* c) {
+                for (const VSegmentStore* store : stores)
+                    for (const VSegmentStore::Segment& s : store->segments(c))
+                        store->allIds(c, s.id);
+            });
     } catch (const VException& e) {
         d->checkpointer.stop();
         d->pool.reset();
@@ -975,9 +995,14 @@ std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
                                                      const std::vector<int64_t>* ids) {
                 return pool->filter(from, recId, condition, binds, ids);
             };
+            const VIndexAnswer::Scan scan = [pool](const std::string& from, const std::string& recId,
+                                                   const std::string& condition,
+                                                   const std::vector<VSqlDialect::Bind>& binds) {
+                return pool->mark(from, recId, condition, binds);
+            };
             if (i.store) {
                 if (std::shared_ptr<VIndexAnswer::Records> records =
-                        VIndexAnswer::find(st, rs.conn, i.order, *i.store, check)) {
+                        VIndexAnswer::find(st, rs.conn, i.order, *i.store, check, scan)) {
                     // The first page in this read's snapshot, the later ones each in its own.
                     auto plan = st.plan;
                     auto first = std::make_shared<sqlite3*>(rs.conn);

@@ -2,12 +2,14 @@
 
 #include "VBaseObject.h"
 #include "VQueryPlan.h"
+#include "VParallel.h"
 #include "VRecordOrder.h"
 #include "VSegmentStore.h"
 #include "VSqliteStatement.h"
 #include "VWordIndex.h"
 
 #include <algorithm>
+#include <future>
 #include <iterator>
 #include <map>
 
@@ -16,6 +18,8 @@ namespace {
 using Node = VQueryPlan::Node;
 using Segment = VSegmentStore::Segment;
 
+// The least of a segment's records looked at by one thread when those of a full scan are placed.
+constexpr size_t RanksPerPart = 1 << 16;
 // Above this many values of the first field among the candidates, SQLite answers.
 constexpr size_t MaxValueChecks = 512;
 
@@ -202,7 +206,8 @@ void keepChecked(std::vector<Part>& parts, const std::vector<std::pair<int64_t, 
 
 std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Statement& st, sqlite3* conn,
                                                            const VRecordOrder& order,
-                                                           const VSegmentStore& store, const Check& check)
+                                                           const VSegmentStore& store, const Check& check,
+                                                           const Scan& scan)
 {
     const VQueryPlan* plan = st.plan.get();
     const Node* text = nullptr;
@@ -267,40 +272,51 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
             }
         }
     } else {
-        // SQLite checks every record; the index then knows each one's segment and rank.
-        const std::vector<int64_t> ids =
-            check(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)}, nullptr);
-        size_t placed = 0;
+        // SQLite checks every record; the index then knows each one's segment and rank. The
+        // segments' RecIDs in rank order are read on `conn` meanwhile (the scan reads on
+        // connections of its own): the first such lookup after opening reads them from the file.
         std::vector<Part*> byLo;
         for (Part& p : parts)
             byLo.push_back(&p);
         std::sort(byLo.begin(), byLo.end(), [](const Part* a, const Part* b) { return a->seg.lo < b->seg.lo; });
-        for (Part* p : byLo) {
-            const auto from = std::lower_bound(ids.begin(), ids.end(), p->seg.lo);
-            const auto to = std::upper_bound(from, ids.end(), p->seg.hi);
-            if (from == to)
-                continue;
-            const std::shared_ptr<const std::vector<uint32_t>> held = store.allIds(conn, p->seg.id);
-            const std::vector<uint32_t>& all = *held;
-            std::vector<uint32_t> rankOf(size_t(p->seg.hi - p->seg.lo + 1), UINT32_MAX);
-            for (size_t r = 0; r < all.size(); ++r)
-                if (all[r] >= p->seg.lo && all[r] <= p->seg.hi)
-                    rankOf[size_t(all[r] - p->seg.lo)] = uint32_t(r);
-            // The ranks in order through a bit map of the segment (many: a term of a letter or two).
-            std::vector<uint64_t> bits((all.size() + 63) / 64);
-            for (auto it = from; it != to; ++it) {
-                const uint32_t r = rankOf[size_t(*it - p->seg.lo)];
-                if (r == UINT32_MAX)
-                    return nullptr;
-                bits[r / 64] |= uint64_t(1) << (r % 64);
-            }
-            p->ranks.reserve(size_t(to - from));
-            for (size_t w = 0; w < bits.size(); ++w)
-                for (uint64_t b = bits[w]; b; b &= b - 1)
-                    p->ranks.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(b))));
-            placed += size_t(to - from);
+        using Held = std::vector<std::shared_ptr<const std::vector<uint32_t>>>;
+        std::future<Held> reading = std::async(std::launch::async, [&store, conn, &byLo] {
+            Held held;
+            for (const Part* p : byLo)
+                held.push_back(store.allIds(conn, p->seg.id));
+            return held;
+        });
+        const std::optional<VScanPool::Marks> marks =
+            scan(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)});
+        const Held held = reading.get();
+        if (!marks)
+            return nullptr;
+        // Each segment's RecIDs in rank order, each one marked giving its rank (many: a term of a
+        // letter or two), in parts side by side.
+        size_t placed = 0;
+        for (size_t k = 0; k < byLo.size(); ++k) {
+            Part& p = *byLo[k];
+            const std::vector<uint32_t>& all = *held[k];
+            const size_t n = VParallel::parts(all.size(), RanksPerPart);
+            std::vector<std::vector<uint32_t>> ranks(n);
+            VParallel::run(n, [&](size_t q) {
+                // Gathered apart: threads growing vectors that lie side by side would fight over
+                // their cache lines.
+                std::vector<uint32_t> mine;
+                for (size_t r = all.size() * q / n, end = all.size() * (q + 1) / n; r < end; ++r)
+                    if (marks->has(all[r]))
+                        mine.push_back(uint32_t(r));
+                ranks[q] = std::move(mine);
+            });
+            size_t total = 0;
+            for (const std::vector<uint32_t>& r : ranks)
+                total += r.size();
+            p.ranks.reserve(total);
+            for (const std::vector<uint32_t>& r : ranks)
+                p.ranks.insert(p.ranks.end(), r.begin(), r.end());
+            placed += total;
         }
-        if (placed != ids.size())
+        if (placed != marks->count)
             return nullptr; // records in no segment
     }
 

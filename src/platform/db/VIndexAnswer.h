@@ -15,6 +15,7 @@
 // the key ranges of segments overlap (transactions that added to the same book), their lists are
 // merged by the records' keys, read as the places are asked for.
 
+#include "VScanPool.h"
 #include "VSqlDialect.h"
 
 #include <functional>
@@ -35,6 +36,12 @@ public:
                                                      const std::vector<VSqlDialect::Bind>& binds,
                                                      const std::vector<int64_t>* ids)>;
 
+    // The records of the driving table, every one read, for which the SQLite condition holds:
+    // nothing when they cannot be marked in one bit map.
+    using Scan = std::function<std::optional<VScanPool::Marks>(const std::string& from, const std::string& recId,
+                                                               const std::string& condition,
+                                                               const std::vector<VSqlDialect::Bind>& binds)>;
+
     // The records a statement selects, in its order.
     class Records {
     public:
@@ -47,5 +54,5 @@ public:
     // Nothing when the statement does not fit, or the index does not know every record it checks.
     static std::shared_ptr<Records> find(const VSqlDialect::Statement& st, sqlite3* conn,
                                          const VRecordOrder& order, const VSegmentStore& store,
-                                         const Check& check);
+                                         const Check& check, const Scan& scan);
 };

@@ -1,15 +1,20 @@
 #pragma once
 // Reads of one database file spread over several threads, each with a read-only connection of its
-// own that has the layer's SQL functions (VSqlFunctions) registered, opened on first use and kept
-// until the pool goes. For the statements that must look at many records: a "contain" pattern
-// with no usable literal checks every record, candidates of the word index are checked by the
-// exact condition.
+// own that has the layer's SQL functions (VSqlFunctions) registered, kept until the pool goes. For
+// the statements that must look at many records: a "contain" pattern with no usable literal checks
+// every record, candidates of the word index are checked by the exact condition.
 //
-// A call is cut in equal parts, one per thread: slices of the given RecIDs, or else equal RecID
-// ranges between the table's lowest and highest RecID. The calling thread takes the first part
-// itself and waits (blocked, not spinning) for the others, which persistent worker threads take.
-// A small job runs on the calling thread alone. Each part reads in a read transaction of its own,
-// so a commit made while a call runs may be seen by some parts and not by others.
+// The worker threads start with the pool and, unless told not to, open their connections (and the
+// calling thread's) side by side at once, so that the first call does not wait for them; a
+// connection not opened then is opened on first use, side by side as well.
+//
+// A call is cut in pieces, several per thread: slices of the given RecIDs, or else equal RecID
+// ranges between the table's lowest and highest RecID. The calling thread and the persistent
+// worker threads take the pieces one after another until none is left, so that a thread slowed by
+// the machine's other work, or by a denser stretch of records, takes fewer; the calling thread
+// waits (blocked, not spinning) only for the pieces taken by others. A small job runs on the
+// calling thread alone. Each piece reads in a read transaction of its own, so a commit made while
+// a call runs may be seen by some pieces and not by others.
 
 #include "VSqlDialect.h"
 
@@ -18,7 +23,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,8 +34,10 @@ struct sqlite3;
 
 class VScanPool {
 public:
-    // `path`: the database file (UTF-8); `cacheBytes`: the page cache of each connection.
-    VScanPool(QByteArray path, int64_t cacheBytes, int threads = 0 /* 0: up to 16, by cores */);
+    // `path`: the database file (UTF-8); `cacheBytes`: the page cache of each connection;
+    // `openAhead`: the connections opened as the pool starts.
+    VScanPool(QByteArray path, int64_t cacheBytes, int threads = 0 /* 0: up to 16, by cores */,
+              bool openAhead = true);
     ~VScanPool();
     VScanPool(const VScanPool&) = delete;
     VScanPool& operator=(const VScanPool&) = delete;
@@ -47,8 +56,27 @@ public:
                                 const std::string& condition,
                                 const std::vector<VSqlDialect::Bind>& binds,
                                 const std::vector<int64_t>* ids = nullptr);
-    // Stops a filter under way on other threads (sqlite3_interrupt on every connection). A call
-    // made while no filter runs has no effect on the next one.
+    // The records of the table for which `condition` holds, every record read, as a bit map of
+    // their RecIDs: cheaper to make and to read than filter's list when many hold. Nothing when
+    // the table's RecIDs spread too wide for one. Fails as filter does.
+    struct Marks {
+        int64_t lo = 0;             // the RecID of bit 0
+        std::vector<uint64_t> bits; // RecID lo + b: bit b % 64 of bits[b / 64]; none: no records
+        size_t count = 0;           // the bits set
+        bool has(int64_t id) const
+        {
+            const uint64_t b = uint64_t(id - lo);
+            return b / 64 < bits.size() && (bits[size_t(b / 64)] >> (b % 64) & 1);
+        }
+    };
+    std::optional<Marks> mark(const std::string& from, const std::string& recId, const std::string& condition,
+                              const std::vector<VSqlDialect::Bind>& binds);
+    // Runs `task` once, in the background, on a worker's connection before that worker takes
+    // pieces of calls: for what a first call would otherwise read and then keep. Dropped when the
+    // pool has no workers; a failure is ignored; interrupt() stops its statements.
+    void ahead(std::function<void(sqlite3*)> task);
+    // Stops a filter or mark under way on other threads (sqlite3_interrupt on every connection).
+    // A call made while neither runs has no effect on the next one.
     void interrupt();
 
     // How many threads a call may use.
@@ -56,14 +84,19 @@ public:
 
 private:
     struct Job;
+    sqlite3* open();
     sqlite3* connection(size_t slot);
-    void runPart(size_t slot);
-    void work(size_t slot, uint64_t seen);
-    void startWorkers();
+    bool range(const std::string& from, const std::string& recId, Job& job);
+    static std::string rangeSql(const std::string& from, const std::string& recId,
+                                const std::string& condition, size_t binds);
+    void run(Job& job, size_t count);
+    void runPieces(size_t slot, Job& job);
+    void work(size_t slot);
     static int progress(void* stop);
 
     const QByteArray path_;
     const int64_t cacheBytes_;
+    const bool openAhead_;
 
     std::mutex callMutex_; // one filter at a time
     std::atomic<bool> stop_{false};
@@ -75,8 +108,9 @@ private:
     std::mutex mutex_; // what follows
     std::condition_variable wake_, done_;
     std::vector<std::thread> workers_; // worker k - 1 has slot k
-    Job* job_ = nullptr;
+    Job* job_ = nullptr;  // the call's, while workers may still join it
+    std::function<void(sqlite3*)> ahead_; // taken by the first worker free
     uint64_t generation_ = 0;
-    size_t pending_ = 0;
+    size_t active_ = 0;   // workers taking pieces of the call
     bool quit_ = false;
 };

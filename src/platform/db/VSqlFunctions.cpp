@@ -6,6 +6,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 #include <sqlite3.h>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -33,6 +36,58 @@ void wordsFn(sqlite3_context* ctx, int, sqlite3_value** argv)
     const bool ok = sqlite3_value_int(argv[2]) ? VTextFold::equalsWords(folded, term)
                                                : VTextFold::beginsWord(folded, term);
     sqlite3_result_int(ctx, ok);
+}
+
+// Whether the text is well-formed UTF-8 as PCRE2 has it (no overlong forms, surrogates or code
+// points past U+10FFFF). PCRE2 checks each subject itself, a byte at a time; this check reads
+// eight bytes at a time where they are ASCII, as most of a dictionary's text is.
+bool validUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            const uint64_t high = word & 0x8080808080808080u;
+            if (high == 0) {
+                p += 8;
+                continue;
+            }
+            // Past the ASCII bytes before the first other one (the lowest in memory).
+            if constexpr (std::endian::native == std::endian::little)
+                p += std::countr_zero(high) / 8;
+            else
+                p += std::countl_zero(high) / 8;
+        }
+        const unsigned c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        size_t more;
+        uint32_t cp, least;
+        if ((c & 0xe0) == 0xc0) {
+            more = 1, cp = c & 0x1f, least = 0x80;
+        } else if ((c & 0xf0) == 0xe0) {
+            more = 2, cp = c & 0x0f, least = 0x800;
+        } else if ((c & 0xf8) == 0xf0) {
+            more = 3, cp = c & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (size_t(end - p) <= more)
+            return false;
+        for (size_t k = 1; k <= more; ++k) {
+            if ((p[k] & 0xc0) != 0x80)
+                return false;
+            cp = cp << 6 | (p[k] & 0x3f);
+        }
+        if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+        p += more + 1;
+    }
+    return true;
 }
 
 pcre2_code* compile(std::string_view pattern, bool caseless, int* errCode, PCRE2_SIZE* errOffset)
@@ -73,7 +128,7 @@ Pattern::Pattern(std::string_view pattern, bool caseless)
     PCRE2_SIZE off = 0;
     code_ = compile(pattern, caseless, &err, &off);
     if (code_)
-        pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+        jit_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
 }
 
 Pattern::~Pattern() { pcre2_code_free(code_); }
@@ -89,8 +144,14 @@ bool Pattern::Matcher::matches(std::string_view s)
 {
     if (!data_)
         return false;
-    return pcre2_match(p_.code_, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, 0, data_,
-                       nullptr) >= 0;
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(s.data());
+    // Text known to be valid goes straight to the machine code, or to the interpreter without its
+    // own check of the text; PCRE2 checks any other (and finds no match in invalid text).
+    if (!validUtf8(s))
+        return pcre2_match(p_.code_, subject, s.size(), 0, 0, data_, nullptr) >= 0;
+    if (p_.jit_)
+        return pcre2_jit_match(p_.code_, subject, s.size(), 0, 0, data_, nullptr) >= 0;
+    return pcre2_match(p_.code_, subject, s.size(), 0, PCRE2_NO_UTF_CHECK, data_, nullptr) >= 0;
 }
 
 void install(sqlite3* db)

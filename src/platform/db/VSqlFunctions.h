@@ -41,6 +41,7 @@ public:
 
 private:
     pcre2_real_code_8* code_;
+    bool jit_ = false; // compiled to machine code
 };
 
 void install(sqlite3* db);

@@ -171,6 +171,8 @@ void VSqliteStatement::reset()
     sqlite3_clear_bindings(stmt_);
 }
 
+void VSqliteStatement::rewind() { sqlite3_reset(stmt_); }
+
 int VSqliteStatement::columnCount() const { return sqlite3_column_count(stmt_); }
 bool VSqliteStatement::columnIsNull(int i) const
 {

@@ -35,6 +35,8 @@ public:
     // Steps once: true when a row is there, false when done.
     bool step();
     void reset();
+    // Back to the start, the values bound kept.
+    void rewind();
     int columnCount() const;
     bool columnIsNull(int i) const;
     int64_t columnInt(int i) const;
