@@ -54,6 +54,7 @@ struct Condition {
 };
 
 bool firstOrThird(const Record& r) { return r.book == 1 || r.book == 3; }
+bool secondOrThird(const Record& r) { return r.book == 2 || r.book == 3; }
 
 // The lookups' conditions: a word's start and a whole word on both indexed fields, contain of one,
 // two and more letters and of a pattern with no literal text, and books chosen.
@@ -78,6 +79,11 @@ const std::vector<Condition>& conditions()
          [](const Record& r) { return firstOrThird(r) && equals(r.searchInVisible(), "apple"); }},
         {"(d.myBook=1 OR d.myBook=3) AND d.searchIn LIKE 'ppl' no_case",
          [](const Record& r) { return firstOrThird(r) && contains(r.searchIn(), "ppl"); }},
+        // A book left out before two that are chosen.
+        {"(d.myBook=2 OR d.myBook=3) AND (LEFT(d.searchIn,0)='a')",
+         [](const Record& r) { return secondOrThird(r) && begins(r.searchIn(), "a"); }},
+        {"(d.myBook=2 OR d.myBook=3) AND d.searchIn LIKE 'e' no_case",
+         [](const Record& r) { return secondOrThird(r) && contains(r.searchIn(), "e"); }},
     };
     return all;
 }

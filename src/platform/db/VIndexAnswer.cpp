@@ -297,24 +297,27 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
         for (size_t k = 0; k < byLo.size(); ++k) {
             Part& p = *byLo[k];
             const std::vector<uint32_t>& all = *held[k];
+            // Each part counts its marked records first, then writes their ranks straight into its
+            // own stretch of the list: no list grows and none is copied.
             const size_t n = VParallel::parts(all.size(), RanksPerPart);
-            std::vector<std::vector<uint32_t>> ranks(n);
+            std::vector<size_t> counts(n + 1, 0);
+            const auto range = [&](size_t q) { return std::pair(all.size() * q / n, all.size() * (q + 1) / n); };
             VParallel::run(n, [&](size_t q) {
-                // Gathered apart: threads growing vectors that lie side by side would fight over
-                // their cache lines.
-                std::vector<uint32_t> mine;
-                for (size_t r = all.size() * q / n, end = all.size() * (q + 1) / n; r < end; ++r)
-                    if (marks->has(all[r]))
-                        mine.push_back(uint32_t(r));
-                ranks[q] = std::move(mine);
+                size_t c = 0;
+                for (auto [r, end] = range(q); r < end; ++r)
+                    c += marks->has(all[r]);
+                counts[q + 1] = c;
             });
-            size_t total = 0;
-            for (const std::vector<uint32_t>& r : ranks)
-                total += r.size();
-            p.ranks.reserve(total);
-            for (const std::vector<uint32_t>& r : ranks)
-                p.ranks.insert(p.ranks.end(), r.begin(), r.end());
-            placed += total;
+            for (size_t q = 0; q < n; ++q)
+                counts[q + 1] += counts[q];
+            p.ranks.resize(counts[n]);
+            VParallel::run(n, [&](size_t q) {
+                uint32_t* out = p.ranks.data() + counts[q];
+                for (auto [r, end] = range(q); r < end; ++r)
+                    if (marks->has(all[r]))
+                        *out++ = uint32_t(r);
+            });
+            placed += counts[n];
         }
         if (placed != marks->count)
             return nullptr; // records in no segment
@@ -336,11 +339,14 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
             if (p.ranks.empty())
                 continue;
             const std::vector<VSegmentStore::Run>& runs = p.seg.runs;
-            std::vector<uint32_t> kept;
+            // The selected runs are moved down in place (most often every one is, and nothing
+            // moves); each run is looked for past the one before, which the moves leave alone.
+            auto kept = p.ranks.begin(), next = p.ranks.begin();
             for (size_t r = 0; r < runs.size(); ++r) {
                 const uint32_t end = r + 1 < runs.size() ? runs[r + 1].start : UINT32_MAX;
-                const auto from = std::lower_bound(p.ranks.begin(), p.ranks.end(), runs[r].start);
+                const auto from = std::lower_bound(next, p.ranks.end(), runs[r].start);
                 const auto to = std::lower_bound(from, p.ranks.end(), end);
+                next = to;
                 if (from == to)
                     continue;
                 if (++checks > MaxValueChecks)
@@ -351,9 +357,9 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
                 const bool selected = one.step();
                 one.reset();
                 if (selected)
-                    kept.insert(kept.end(), from, to);
+                    kept = kept == from ? to : std::move(from, to, kept);
             }
-            p.ranks = std::move(kept);
+            p.ranks.erase(kept, p.ranks.end());
         }
     }
 
