@@ -169,6 +169,10 @@ struct VDataBase::Impl {
             for (size_t w = k; w < i.words.size(); w += beside ? i.words.size() : 1)
                 i.words[w].second->settle();
         });
+        // What the other thread works on, declared before it so that it outlives it.
+        std::vector<uint32_t> rankOf, ids;
+        std::vector<VSegmentStore::Run> runs;
+        std::string minKey, maxKey;
         std::thread other;
         std::exception_ptr failed;
         const auto aside = [&](std::function<void()> work) {
@@ -201,9 +205,6 @@ struct VDataBase::Impl {
             }
         } join{other};
 
-        std::vector<uint32_t> rankOf, ids;
-        std::vector<VSegmentStore::Run> runs;
-        std::string minKey, maxKey;
         aside([&] {
             orderSegment(i, rankOf, ids, runs, minKey, maxKey);
             // The first index's lists by rank too, while the vocabulary is written.
