@@ -271,12 +271,15 @@ protected:
         lib->check = [this](const char* when) { checkLookups(when); };
     }
 
-    // Every condition's lookup, twice (the second answer may come another way than the first),
-    // against the model; returns the longest result's length.
-    qsizetype checkLookups(const char* when)
+    // Every condition's lookup (or those at `only`), twice (the second answer may come another
+    // way than the first), against the model; returns the longest result's length.
+    qsizetype checkLookups(const char* when, const std::vector<size_t>& only = {})
     {
         qsizetype longest = 0;
-        for (const Condition& c : conditions()) {
+        for (size_t k = 0; k < conditions().size(); ++k) {
+            if (!only.empty() && std::find(only.begin(), only.end(), k) == only.end())
+                continue;
+            const Condition& c = conditions()[k];
             const QString sql = lookup(c.where);
             const QStringList want = lib->expected(c);
             longest = std::max(longest, want.size());
@@ -474,6 +477,36 @@ TEST_F(DbSegments, ThreeThousandRecordsOverThreeBooks)
         lib->commit();
     }
     EXPECT_GT(checkLookups("3000 records"), qsizetype(1000));
+}
+
+// A transaction as big as a real dictionary's import makes it: tens of thousands of records, the
+// same few headwords thousands of times (ties kept in RecID order), the books interleaved; one as
+// big rolled back first leaves nothing behind. Then a few deleted, so the segment is indexed anew.
+TEST_F(DbSegments, FiftyThousandRecordsInOneTransactionAfterOneRolledBack)
+{
+    lib->begin();
+    const uint32_t first = lib->book(QStringLiteral("Book 1"));
+    lib->addMany(0, 40000, first, QStringLiteral("gone "));
+    lib->rollback();
+
+    lib->begin();
+    uint32_t books[3];
+    for (int b = 0; b < 3; ++b)
+        books[b] = lib->book(QStringLiteral("Book %1").arg(b + 1));
+    for (int i = 0; i < 50000; ++i)
+        lib->add(i, books[(i / 7) % 3]);
+    lib->commit();
+    // A word's start, a whole word, contain and a word's start in two books.
+    const std::vector<size_t> some = {1, 4, 9, 12};
+    EXPECT_GT(checkLookups("50000 records", some), qsizetype(10000));
+
+    std::vector<int64_t> doomed;
+    size_t k = 0;
+    for (const auto& r : lib->records)
+        if (k++ % 9973 == 0)
+            doomed.push_back(r.first);
+    lib->erase(doomed);
+    checkLookups("a few deleted", some);
 }
 
 // A cursor taken before some of its records are deleted: it keeps its records and their number,

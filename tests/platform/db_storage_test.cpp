@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -54,6 +55,38 @@ TEST_F(DbStorage, ComputedFieldsAreStoredColumnsThatAnySqliteToolReads)
     EXPECT_EQ(plainSqlite(path, "SELECT myBook FROM Dictionary ORDER BY RecID"), QStringLiteral("1|1"));
     EXPECT_EQ(plainSqlite(path, "SELECT modifyDate FROM books"), QStringLiteral("2007-03-05 08:04:09"));
     EXPECT_EQ(plainSqlite(path, "PRAGMA integrity_check"), QStringLiteral("ok"));
+}
+
+// LOWER takes each character to its lower case as the character tables say, whatever the length
+// of its UTF-8 and of its lower case's: every character of two bytes, and some of one, three and
+// four bytes whose lower case is shorter or longer, among others.
+TEST_F(DbStorage, ComputedFieldsLowerEveryCharacterAsTheCharacterTablesDo)
+{
+    const uint32_t b = db->books->add(QStringLiteral("B"), QStringLiteral("b.tsv"));
+    std::vector<char32_t> all;
+    for (char32_t cp = 0x80; cp < 0x800; ++cp)
+        all.push_back(cp);
+    // İ (to i), Ω the ohm sign (to ω, of two bytes), K the kelvin sign (to k), Ẽ, Ⱥ (to ⱥ, of
+    // three bytes), 𐐀 (four bytes), ASCII.
+    for (const char32_t cp : {U'\u0130', U'\u2126', U'\u212A', U'\u1EBC', U'\u023A', U'\U00010400', U'Q', U'z', U'7'})
+        all.push_back(cp);
+    const auto lowered = [](const std::vector<char32_t>& cps) {
+        QString out;
+        for (const char32_t cp : cps)
+            out += QString::fromUcs4(std::array<char32_t, 1>{char32_t(QChar::toLower(cp))}.data(), 1);
+        return out;
+    };
+    db->BeginTransaction();
+    for (size_t from = 0; from < all.size(); from += 40) {
+        const std::vector<char32_t> part(all.begin() + long(from), all.begin() + long(std::min(all.size(), from + 40)));
+        // Mixed with ASCII on both sides, and standing alone.
+        const QString text = QString::fromUcs4(part.data(), qsizetype(part.size()));
+        db->dic->add(text, QStringLiteral("A") + text + QStringLiteral("Z"), QString(), b);
+        ASSERT_EQ(db->dic->searchInVisible->GetString(),
+                  lowered(part) + QStringLiteral(" a") + lowered(part) + QStringLiteral("z"))
+            << "from U+" << std::hex << uint32_t(part.front());
+    }
+    db->Commit();
 }
 
 TEST_F(DbStorage, FlushCopiesTheCommittedWalIntoTheFileAndEmptiesIt)

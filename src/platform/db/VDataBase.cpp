@@ -7,6 +7,7 @@
 #include "VField.h"
 #include "VObjectPtr.h"
 #include "VIndexAnswer.h"
+#include "VParallel.h"
 #include "VQueryPlan.h"
 #include "VRecordOrder.h"
 #include "VScanPool.h"
@@ -28,10 +29,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <map>
+#include <optional>
 #include <set>
 #include <sqlite3.h>
 #ifdef __GLIBC__
@@ -42,6 +45,8 @@ namespace {
 
 // A transaction writes its pending postings as a segment of their own at this many records.
 constexpr int64_t MaxPendingRecords = 1 << 20;
+// From this many records on, a segment is ordered on other threads while this one writes.
+constexpr size_t MinRecordsBeside = 1 << 14;
 
 struct Engine {
     bool started = false;
@@ -87,9 +92,8 @@ struct VDataBase::Impl {
         VRecordOrder order;
         std::unique_ptr<VSegmentStore> store; // with word indexes
         int64_t lo = 0, hi = 0, n = 0; // the pending segment
-        // The pending records' keys in the lookup order, one after another.
-        std::string keys;
-        std::vector<uint32_t> keyEnds;
+        // The pending records' keys in the lookup order.
+        VRecordOrder::PendingKeys keys;
         std::vector<int64_t> pendingIds; // their RecIDs when not lo, lo + 1, ... (a re-indexing)
         // The next RecID (0: to be read). RecIDs are never reused: the next one is kept in
         // vx_meta, so deleting the last records does not give their ids out again.
@@ -130,8 +134,7 @@ struct VDataBase::Impl {
             i.n = 0;
             i.nextId = 0;
             i.nextIdDirty = false;
-            std::string().swap(i.keys);
-            std::vector<uint32_t>().swap(i.keyEnds);
+            i.keys.clear();
             i.pendingIds.clear();
             for (auto& w : i.words)
                 w.second->clearPending();
@@ -155,52 +158,142 @@ struct VDataBase::Impl {
     }
 
     // Writes the pending records of a table as a new segment: their order by key, the word
-    // indexes' postings by rank, and their words to the table's vocabulary once.
+    // indexes' postings by rank, and their words to the table's vocabulary once. This thread
+    // writes; the work between the writes is done on others, beside them.
     void writeSegment(TableInfo& i)
     {
-        for (auto& w : i.words)
-            w.second->settle();
-        VRecordOrder::Keys keys = VRecordOrder::finishKeys(i.keys, i.keyEnds);
-        const size_t n = keys.size();
-        const auto key = [&](size_t k) { return keys[k]; };
-        const std::vector<uint32_t> byRank = VRecordOrder::order(keys);
-        const auto idOf = [&](size_t k) { return i.pendingIds.empty() ? i.lo + int64_t(k) : i.pendingIds[k]; };
-        std::vector<uint32_t> rankOf(size_t(i.hi - i.lo + 1), UINT32_MAX), ids(n);
+        const size_t n = i.keys.size();
+        // Threads pay off for many records only; a few are written all on this thread.
+        const bool beside = n >= MinRecordsBeside;
+        VParallel::run(beside ? i.words.size() : 1, [&](size_t k) {
+            for (size_t w = k; w < i.words.size(); w += beside ? i.words.size() : 1)
+                i.words[w].second->settle();
+        });
+        // What the other thread works on, declared before it so that it outlives it.
+        std::vector<uint32_t> rankOf, ids;
         std::vector<VSegmentStore::Run> runs;
-        for (size_t r = 0; r < n; ++r) {
-            rankOf[size_t(idOf(byRank[r]) - i.lo)] = uint32_t(r);
-            ids[r] = uint32_t(idOf(byRank[r]));
-            if (!i.order.numberFirst())
-                continue;
-            VSegmentStore::Run run;
-            run.null = !VRecordOrder::firstNumber(key(byRank[r]), run.value);
-            run.start = uint32_t(r);
-            if (runs.empty() || runs.back().null != run.null || runs.back().value != run.value)
-                runs.push_back(run);
+        std::string minKey, maxKey;
+        std::thread other;
+        std::exception_ptr failed;
+        const auto aside = [&](std::function<void()> work) {
+            failed = nullptr;
+            const auto guarded = [&failed, work = std::move(work)] {
+                try {
+                    work();
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            };
+            if (beside)
+                other = std::thread(guarded);
+            else
+                guarded();
+        };
+        const auto joined = [&] {
+            if (other.joinable())
+                other.join();
+            if (failed)
+                std::rethrow_exception(failed);
+        };
+        // Whatever this thread meets, the other ends before what it works on goes.
+        struct Join {
+            std::thread& t;
+            ~Join()
+            {
+                if (t.joinable())
+                    t.join();
+            }
+        } join{other};
+
+        aside([&] {
+            orderSegment(i, rankOf, ids, runs, minKey, maxKey);
+            // The first index's lists by rank too, while the vocabulary is written.
+            i.words.front().second->rank(i.lo, rankOf);
+        });
+        {
+            // The indexes' words merged, each once.
+            std::vector<std::string_view> all;
+            std::vector<size_t> at(i.words.size());
+            for (;;) {
+                std::optional<std::string_view> least;
+                for (size_t k = 0; k < i.words.size(); ++k)
+                    if (at[k] < i.words[k].second->pendingWords()) {
+                        const std::string_view w = i.words[k].second->pendingWord(at[k]);
+                        if (!least || w < *least)
+                            least = w;
+                    }
+                if (!least)
+                    break;
+                // The records whose text is not plain are listed under a word of no vocabulary.
+                if (*least != VWordIndex::NotPlain)
+                    all.push_back(*least);
+                for (size_t k = 0; k < i.words.size(); ++k)
+                    if (at[k] < i.words[k].second->pendingWords() && i.words[k].second->pendingWord(at[k]) == *least)
+                        ++at[k];
+            }
+            i.words.front().second->addToVocabulary(writer, all);
         }
-        const int64_t seg = i.store->add(writer, i.lo, i.hi, ids, std::string(key(byRank.front())),
-                                         std::string(key(byRank.back())), runs);
-        keys = {}; // its memory goes before the postings are written
-        std::vector<std::string> all, words;
-        for (auto& w : i.words) {
-            words.clear();
-            w.second->writePending(writer, seg, i.lo, rankOf, words);
-            std::vector<std::string> merged;
-            merged.reserve(all.size() + words.size());
-            std::set_union(std::make_move_iterator(all.begin()), std::make_move_iterator(all.end()),
-                           std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()),
-                           std::back_inserter(merged));
-            all.swap(merged);
+        joined();
+#ifdef __GLIBC__
+        // The keys' memory, spread over the threads that worked on it, goes back to the system
+        // before the postings are written.
+        if (beside)
+            malloc_trim(0);
+#endif
+        const int64_t seg = i.store->add(writer, i.lo, i.hi, ids, minKey, maxKey, runs);
+        std::vector<uint32_t>().swap(ids);
+        // Each further index's lists are ranked while the one before it is written.
+        for (size_t k = 0; k < i.words.size(); ++k) {
+            if (k + 1 < i.words.size())
+                aside([&, next = i.words[k + 1].second.get()] { next->rank(i.lo, rankOf); });
+            i.words[k].second->writePending(writer, seg);
+            joined();
         }
-        i.words.front().second->addToVocabulary(writer, all);
         i.pendingIds.clear();
         i.n = 0;
 #ifdef __GLIBC__
         // The pending records' memory, spread over the threads that worked on it, goes back to
         // the system instead of staying with the process.
-        if (n >= 65536)
+        if (beside)
             malloc_trim(0);
 #endif
+    }
+
+    // The pending records' order by key: each one's rank (rankOf[id - lo]), their RecIDs by rank,
+    // the runs of the order's first number and the first and last keys. The keys go on the way.
+    static void orderSegment(TableInfo& i, std::vector<uint32_t>& rankOf, std::vector<uint32_t>& ids,
+                             std::vector<VSegmentStore::Run>& runs, std::string& minKey, std::string& maxKey)
+    {
+        VRecordOrder::Keys keys = i.keys.finish();
+        const size_t n = keys.size();
+        const std::vector<uint32_t> byRank = VRecordOrder::order(keys);
+        const auto idOf = [&](size_t k) { return i.pendingIds.empty() ? i.lo + int64_t(k) : i.pendingIds[k]; };
+        rankOf.assign(size_t(i.hi - i.lo + 1), UINT32_MAX);
+        ids.resize(n);
+        // Side by side in parts, each with the runs of its own stretch, joined after.
+        const size_t parts = VParallel::parts(n, 1 << 14);
+        std::vector<std::vector<VSegmentStore::Run>> partRuns(parts);
+        VParallel::run(parts, [&](size_t p) {
+            std::vector<VSegmentStore::Run>& own = partRuns[p];
+            for (size_t r = n * p / parts; r < n * (p + 1) / parts; ++r) {
+                rankOf[size_t(idOf(byRank[r]) - i.lo)] = uint32_t(r);
+                ids[r] = uint32_t(idOf(byRank[r]));
+                if (!i.order.numberFirst())
+                    continue;
+                VSegmentStore::Run run;
+                run.null = !VRecordOrder::firstNumber(keys[byRank[r]], run.value);
+                run.start = uint32_t(r);
+                if (own.empty() || own.back().null != run.null || own.back().value != run.value)
+                    own.push_back(run);
+            }
+        });
+        runs.clear();
+        for (const std::vector<VSegmentStore::Run>& own : partRuns)
+            for (const VSegmentStore::Run& run : own)
+                if (runs.empty() || runs.back().null != run.null || runs.back().value != run.value)
+                    runs.push_back(run);
+        minKey = std::string(keys[byRank.front()]);
+        maxKey = std::string(keys[byRank.back()]);
     }
 
     // Writes the pending postings of every table as new segments (inside the open transaction).
@@ -227,14 +320,14 @@ struct VDataBase::Impl {
         for (size_t k = 0; k < at.size(); ++k) {
             VField* f = fields[size_t(at[k])];
             if (f->IsNull() || (f->Type() == VFieldType::ObjectPtr && static_cast<VULong*>(f)->Value() == 0))
-                VRecordOrder::appendNull(i.keys);
+                VRecordOrder::appendNull(i.keys.open());
             else if (f->Type() == VFieldType::VarChar)
-                VRecordOrder::appendText(i.keys, texts[size_t(at[k])]);
+                VRecordOrder::appendText(i.keys.open(), texts[size_t(at[k])]);
             else
-                VRecordOrder::appendNumber(i.keys, int64_t(static_cast<VULong*>(f)->Value()));
+                VRecordOrder::appendNumber(i.keys.open(), int64_t(static_cast<VULong*>(f)->Value()));
         }
-        VRecordOrder::appendRecId(i.keys, id);
-        i.keyEnds.push_back(uint32_t(i.keys.size()));
+        VRecordOrder::appendRecId(i.keys.open(), id);
+        i.keys.endKey();
     }
 
     // Indexes the records of [lo, hi] afresh as a new segment; returns their number.
@@ -260,9 +353,9 @@ struct VDataBase::Impl {
             for (size_t k = 0; k < i.words.size(); ++k)
                 if (!s.columnIsNull(int(k) + 1))
                     i.words[k].second->add(id, s.columnText(int(k) + 1));
-            i.order.appendRow(i.keys, s, orderAt);
-            VRecordOrder::appendRecId(i.keys, id);
-            i.keyEnds.push_back(uint32_t(i.keys.size()));
+            i.order.appendRow(i.keys.open(), s, orderAt);
+            VRecordOrder::appendRecId(i.keys.open(), id);
+            i.keys.endKey();
         }
         i.n = n;
         if (n > 0)

@@ -76,8 +76,10 @@
 // pattern of other syntax, a term of one or two letters) every record is checked. A segment that loses records is indexed afresh (or
 // dropped when it lost all), so a posting always names a record that is there; RecIDs are never
 // reused (the next one is kept in vx_meta). The words of the records a transaction adds are
-// folded and counted on a worker thread of the index while the inserts go on, and written at the
-// commit in one sorted pass; the records' keys in the lookup order are sorted then, side by side.
+// folded and counted on a worker thread of the index, and the records' keys in the lookup order
+// made on one of their own, while the inserts go on. At the commit the keys are sorted side by
+// side while the vocabulary is written, then each index's lists are put by rank while the one
+// before it is written.
 // Storage: the segment size given to Create is the page size, reads go through SQLite's page
 // cache (no memory map), the WAL is copied into the file by a checkpoint thread (VCheckpointer.h).
 //

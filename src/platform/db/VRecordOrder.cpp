@@ -9,7 +9,11 @@
 #include "VParallel.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -132,29 +136,143 @@ void VRecordOrder::appendRow(std::string& key, const VSqliteStatement& row, int 
     }
 }
 
-VRecordOrder::Keys VRecordOrder::finishKeys(std::string& raw, std::vector<uint32_t>& ends)
+namespace {
+
+// Raw keys are handed to the worker in chunks of this size; at most this many wait for it.
+constexpr size_t RawChunkBytes = 1 << 20;
+constexpr size_t MaxQueuedChunks = 4;
+
+// Finishes the raw keys of a chunk (key k ending at ends[k]) into a part of its own of `keys`.
+void finishChunk(const std::string& raw, const std::vector<uint32_t>& ends, VRecordOrder::Keys& keys)
 {
-    // Finished side by side, each part into a buffer of its own; the raw keys then go.
-    Keys out;
-    const size_t count = ends.size();
-    const size_t parts = VParallel::parts(count, 1 << 15);
-    out.parts.resize(parts);
-    out.where.resize(count);
-    VParallel::run(parts, [&](size_t p) {
-        std::string& buffer = out.parts[p];
-        const size_t first = count * p / parts, last = count * (p + 1) / parts;
-        if (last > first) // a finished key holds a text twice (folded and plain): some 1.4 times the raw one
-            buffer.reserve(size_t(ends[last - 1] - (first ? ends[first - 1] : 0)) * 3 / 2);
-        for (size_t k = first; k < last; ++k) {
-            const uint32_t from = k ? ends[k - 1] : 0;
-            const auto at = uint32_t(buffer.size());
-            appendFinished(buffer, std::string_view(raw).substr(from, ends[k] - from));
-            out.where[k] = {uint32_t(p), at, uint32_t(buffer.size())};
+    if (ends.empty())
+        return;
+    const auto part = uint32_t(keys.parts.size());
+    std::string& buffer = keys.parts.emplace_back();
+    // a finished key holds a text twice (folded and plain): some 1.4 times the raw one
+    buffer.reserve(raw.size() * 3 / 2);
+    uint32_t from = 0;
+    for (const uint32_t end : ends) {
+        const auto at = uint32_t(buffer.size());
+        VRecordOrder::appendFinished(buffer, std::string_view(raw).substr(from, end - from));
+        keys.where.push_back({part, at, uint32_t(buffer.size())});
+        from = end;
+    }
+}
+
+} // namespace
+
+struct VRecordOrder::PendingKeys::Worker {
+    struct Chunk {
+        std::string raw;
+        std::vector<uint32_t> ends;
+    };
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    std::deque<Chunk> queue;
+    std::vector<Chunk> spare; // emptied chunks, to be filled again
+    bool busy = false, stop = false;
+    Keys finished; // only the thread touches it while it runs
+    std::thread thread;
+
+    Worker()
+        : thread([this] {
+              std::unique_lock lock(mutex);
+              for (;;) {
+                  wake.wait(lock, [this] { return stop || !queue.empty(); });
+                  if (stop)
+                      return;
+                  Chunk chunk = std::move(queue.front());
+                  queue.pop_front();
+                  busy = true;
+                  lock.unlock();
+                  finishChunk(chunk.raw, chunk.ends, finished);
+                  chunk.raw.clear();
+                  chunk.ends.clear();
+                  lock.lock();
+                  if (spare.size() < 2)
+                      spare.push_back(std::move(chunk));
+                  busy = false;
+                  done.notify_all();
+              }
+          })
+    {
+    }
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
         }
-    });
-    std::string().swap(raw);
-    std::vector<uint32_t>().swap(ends);
-    return out;
+        wake.notify_one();
+        thread.join();
+    }
+    // Waits until the chunks handed over are finished.
+    void drain()
+    {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [this] { return queue.empty() && !busy; });
+    }
+};
+
+VRecordOrder::PendingKeys::PendingKeys() = default;
+VRecordOrder::PendingKeys::~PendingKeys() = default;
+VRecordOrder::PendingKeys::PendingKeys(PendingKeys&&) noexcept = default;
+VRecordOrder::PendingKeys& VRecordOrder::PendingKeys::operator=(PendingKeys&&) noexcept = default;
+
+void VRecordOrder::PendingKeys::endKey()
+{
+    ends_.push_back(uint32_t(open_.size()));
+    ++count_;
+    if (open_.size() < RawChunkBytes)
+        return;
+    if (!worker_)
+        worker_ = std::make_unique<Worker>();
+    Worker& w = *worker_;
+    std::unique_lock lock(w.mutex);
+    w.done.wait(lock, [&] { return w.queue.size() < MaxQueuedChunks; });
+    w.queue.push_back({std::move(open_), std::move(ends_)});
+    if (!w.spare.empty()) {
+        open_ = std::move(w.spare.back().raw);
+        ends_ = std::move(w.spare.back().ends);
+        w.spare.pop_back();
+    } else {
+        open_ = std::string();
+        open_.reserve(RawChunkBytes + RawChunkBytes / 8);
+        ends_ = std::vector<uint32_t>();
+    }
+    lock.unlock();
+    w.wake.notify_one();
+}
+
+VRecordOrder::Keys VRecordOrder::PendingKeys::finish()
+{
+    Keys keys;
+    if (worker_) {
+        worker_->drain();
+        keys = std::move(worker_->finished);
+        worker_->finished = Keys();
+    }
+    finishChunk(open_, ends_, keys);
+    std::string().swap(open_);
+    std::vector<uint32_t>().swap(ends_);
+    count_ = 0;
+    return keys;
+}
+
+void VRecordOrder::PendingKeys::clear()
+{
+    if (worker_) {
+        {
+            std::lock_guard lock(worker_->mutex);
+            worker_->queue.clear();
+        }
+        worker_->drain();
+        worker_->finished = Keys();
+    }
+    std::string().swap(open_);
+    std::vector<uint32_t>().swap(ends_);
+    count_ = 0;
 }
 
 std::vector<uint32_t> VRecordOrder::order(const Keys& keys)
@@ -192,31 +310,64 @@ std::vector<uint32_t> VRecordOrder::order(const Keys& keys)
             return x.b < y.b;
         return keys[x.at] < keys[y.at];
     };
-    // Sorted in parts side by side, then merged at once.
-    const size_t parts = VParallel::parts(n, 1 << 16);
-    std::vector<size_t> head(parts), end(parts);
-    for (size_t p = 0; p < parts; ++p) {
-        head[p] = n * p / parts;
-        end[p] = n * (p + 1) / parts;
+    // Sorted in parts side by side, then merged side by side: the output is cut into pieces at
+    // keys drawn from the sorted parts, and each piece merges the stretch of every part that falls
+    // into it.
+    const size_t parts = VParallel::parts(n, 1 << 14);
+    std::vector<size_t> begin(parts + 1);
+    for (size_t p = 0; p <= parts; ++p)
+        begin[p] = n * p / parts;
+    VParallel::run(parts, [&](size_t p) {
+        std::sort(items.begin() + long(begin[p]), items.begin() + long(begin[p + 1]), less);
+    });
+    std::vector<uint32_t> out(n);
+    if (parts == 1) {
+        for (size_t k = 0; k < n; ++k)
+            out[k] = items[k].at;
+        return out;
     }
-    VParallel::run(parts, [&](size_t p) { std::sort(items.begin() + long(head[p]), items.begin() + long(end[p]), less); });
-    // The parts' heads in a heap, the least on top.
-    std::vector<size_t> heap;
-    const auto later = [&](size_t x, size_t y) { return less(items[head[y]], items[head[x]]); };
+    // Evenly spaced samples of every part, sorted; every parts-th of them ends a piece.
+    constexpr size_t SamplesPerPart = 64;
+    std::vector<Item> samples;
     for (size_t p = 0; p < parts; ++p)
-        if (head[p] < end[p])
-            heap.push_back(p);
-    std::make_heap(heap.begin(), heap.end(), later);
-    std::vector<uint32_t> out;
-    out.reserve(n);
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        const size_t p = heap.back();
-        out.push_back(items[head[p]++].at);
-        if (head[p] < end[p])
-            std::push_heap(heap.begin(), heap.end(), later);
-        else
-            heap.pop_back();
+        for (size_t s = 0; s < SamplesPerPart; ++s)
+            samples.push_back(items[begin[p] + (begin[p + 1] - begin[p]) * s / SamplesPerPart]);
+    std::sort(samples.begin(), samples.end(), less);
+    // cut[t][p]: where piece t starts in part p (the first item not less than the piece's first
+    // key); the keys are unique, so each item falls into one piece.
+    std::vector<std::vector<size_t>> cut(parts + 1, std::vector<size_t>(parts));
+    for (size_t p = 0; p < parts; ++p) {
+        cut[0][p] = begin[p];
+        cut[parts][p] = begin[p + 1];
     }
+    for (size_t t = 1; t < parts; ++t) {
+        const Item& first = samples[t * samples.size() / parts];
+        for (size_t p = 0; p < parts; ++p)
+            cut[t][p] = size_t(std::lower_bound(items.begin() + long(std::max(begin[p], cut[t - 1][p])),
+                                                items.begin() + long(begin[p + 1]), first, less) -
+                               items.begin());
+    }
+    VParallel::run(parts, [&](size_t t) {
+        size_t at = 0;
+        for (size_t p = 0; p < parts; ++p)
+            at += cut[t][p] - begin[p];
+        // The stretches' heads in a heap, the least on top.
+        std::vector<size_t> head(cut[t]), heap;
+        const std::vector<size_t>& end = cut[t + 1];
+        const auto later = [&](size_t x, size_t y) { return less(items[head[y]], items[head[x]]); };
+        for (size_t p = 0; p < parts; ++p)
+            if (head[p] < end[p])
+                heap.push_back(p);
+        std::make_heap(heap.begin(), heap.end(), later);
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const size_t p = heap.back();
+            out[at++] = items[head[p]++].at;
+            if (head[p] < end[p])
+                std::push_heap(heap.begin(), heap.end(), later);
+            else
+                heap.pop_back();
+        }
+    });
     return out;
 }

@@ -7,6 +7,7 @@
 // order (VWordIndex.h).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +58,30 @@ public:
             return std::string_view(parts[w.part]).substr(w.from, w.to - w.from);
         }
     };
-    // Raw keys laid one after another (key k ends at ends[k]), finished; the raw ones are
-    // given up (emptied) on the way.
-    static Keys finishKeys(std::string& raw, std::vector<uint32_t>& ends);
+    // The keys of records as they are added, each written raw into open() and closed by endKey().
+    // They are finished on a thread of their own about a megabyte of raw keys at a time while
+    // more come, so that a big transaction never holds its raw keys whole, and its commit finds
+    // them finished.
+    class PendingKeys {
+    public:
+        PendingKeys();
+        ~PendingKeys();
+        PendingKeys(PendingKeys&&) noexcept;
+        PendingKeys& operator=(PendingKeys&&) noexcept;
+        std::string& open() { return open_; }
+        void endKey();
+        size_t size() const { return count_; }
+        // Every key, finished, in the order they came; none is pending after.
+        Keys finish();
+        void clear();
+
+    private:
+        struct Worker;
+        std::string open_;           // the raw keys of the chunk being filled
+        std::vector<uint32_t> ends_; // where each of them ends
+        size_t count_ = 0;
+        std::unique_ptr<Worker> worker_;
+    };
     // The places of keys in key order.
     static std::vector<uint32_t> order(const Keys& keys);
     // The number at the start of a key (raw or finished) whose first field is a number; false

@@ -228,7 +228,43 @@ void mapUtf8(std::string_view in, std::string& out, NonAscii other)
 
 void lowerUtf8(std::string_view in, std::string& out)
 {
-    mapUtf8(in, out, [&out](char32_t cp) { appendUtf8(out, QChar::toLower(cp)); });
+    // The code points of two bytes (most accented letters), lowered, looked up at once.
+    static const std::vector<char32_t> lowerTwo = [] {
+        std::vector<char32_t> t(0x800 - 0x80);
+        for (char32_t cp = 0x80; cp < 0x800; ++cp)
+            t[cp - 0x80] = QChar::toLower(cp);
+        return t;
+    }();
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(in[i]); };
+    // Written through a pointer into room as long as the rest of the input: ASCII and the code
+    // points of two bytes keep their length; any other is appended the general way.
+    size_t at = out.size();
+    out.resize(at + in.size());
+    char* to = out.data() + at;
+    size_t pos = 0;
+    while (pos < in.size()) {
+        const unsigned char c = byte(pos);
+        if (c < 0x80) {
+            *to++ = c >= 'A' && c <= 'Z' ? char(c + 32) : char(c);
+            ++pos;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && pos + 1 < in.size() && (byte(pos + 1) & 0xC0) == 0x80) {
+            const char32_t lower = lowerTwo[(char32_t(c & 0x1F) << 6 | (byte(pos + 1) & 0x3F)) - 0x80];
+            if (lower >= 0x80 && lower < 0x800) {
+                *to++ = char(0xC0 | (lower >> 6));
+                *to++ = char(0x80 | (lower & 0x3F));
+                pos += 2;
+                continue;
+            }
+        }
+        out.resize(size_t(to - out.data()));
+        appendUtf8(out, QChar::toLower(decode(in, pos)));
+        at = out.size();
+        out.resize(at + (in.size() - pos));
+        to = out.data() + at;
+    }
+    out.resize(size_t(to - out.data()));
 }
 
 void foldUtf8(std::string_view in, std::string& out)

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -357,73 +358,97 @@ void VWordIndex::clearPending()
     drain();
     std::vector<Entry>().swap(entries_);
     std::vector<Slot>().swap(slots_);
+    std::vector<uint32_t>().swap(byWord_);
 }
 
 void VWordIndex::settle()
 {
     drain();
     std::vector<Slot>().swap(slots_);
+    // Sorted by their first eight bytes, which decide most comparisons without reading the
+    // words themselves.
+    struct Item {
+        uint64_t head;
+        uint32_t entry;
+    };
+    std::vector<Item> items(entries_.size());
+    for (size_t k = 0; k < entries_.size(); ++k) {
+        const std::string& w = entries_[k].word;
+        uint64_t head = 0;
+        for (size_t b = 0; b < 8; ++b)
+            head = (head << 8) | (b < w.size() ? uint8_t(w[b]) : 0);
+        items[k] = {head, uint32_t(k)};
+    }
+    std::sort(items.begin(), items.end(), [this](const Item& a, const Item& b) {
+        return a.head != b.head ? a.head < b.head : entries_[a.entry].word < entries_[b.entry].word;
+    });
+    byWord_.resize(items.size());
+    for (size_t k = 0; k < items.size(); ++k)
+        byWord_[k] = items[k].entry;
 }
 
-void VWordIndex::writePending(sqlite3* db, int64_t segment, int64_t lo,
-                              const std::vector<uint32_t>& rankOf, std::vector<std::string>& words)
+void VWordIndex::rank(int64_t lo, const std::vector<uint32_t>& rankOf)
 {
-    drain();
-    // The lists were collected by RecID: each is written again by rank, side by side.
-    const size_t parts = VParallel::parts(entries_.size(), 4096);
-    VParallel::run(parts, [&](size_t p) {
-        std::vector<int64_t> ids;
+    // The lists were collected by RecID: each is written again by rank, side by side. The first
+    // words seen are the most common ones, with the longest lists: the threads take a few lists
+    // at a time as they come free rather than a fixed share each.
+    constexpr size_t ListsPerTake = 64;
+    std::atomic<size_t> next{0};
+    VParallel::run(VParallel::parts(entries_.size(), 4096), [&](size_t) {
         std::vector<uint32_t> ranks;
-        for (size_t k = entries_.size() * p / parts; k < entries_.size() * (p + 1) / parts; ++k) {
-            Entry& e = entries_[k];
-            ids.clear();
-            decodeInto(e.bytes, ids);
-            ranks.clear();
-            for (int64_t id : ids)
-                ranks.push_back(rankOf[size_t(id - lo)]);
-            std::sort(ranks.begin(), ranks.end());
-            e.bytes.clear();
-            uint32_t last = 0;
-            for (uint32_t r : ranks) {
-                putVarint(e.bytes, r - last);
-                last = r;
+        for (;;) {
+            const size_t from = next.fetch_add(ListsPerTake);
+            if (from >= entries_.size())
+                break;
+            for (size_t k = from; k < std::min(from + ListsPerTake, entries_.size()); ++k) {
+                Entry& e = entries_[k];
+                ranks.clear();
+                decodeInto(e.bytes, ranks);
+                for (uint32_t& r : ranks)
+                    r = rankOf[size_t(int64_t(r) - lo)];
+                std::sort(ranks.begin(), ranks.end());
+                e.bytes.clear();
+                uint32_t last = 0;
+                for (uint32_t r : ranks) {
+                    putVarint(e.bytes, r - last);
+                    last = r;
+                }
             }
         }
     });
-    std::vector<const Entry*> sorted;
-    sorted.reserve(entries_.size());
-    for (const Entry& e : entries_)
-        sorted.push_back(&e);
-    std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) { return a->word < b->word; });
-    // OR FAIL: a failing row leaves the rows before it, as single inserts would, so the statement
-    // needs no journal of its own.
-    insertRows(db, "INSERT OR FAIL INTO " + post_ + "(word, seg, ids)", "(?1, ?2, ?3)", 3, sorted.size(),
-               [&](VSqliteStatement& s, int p, size_t r) {
-                   s.bindStaticText(p, sorted[r]->word);
-                   s.bindInt(p + 1, segment);
-                   s.bindStaticBlob(p + 2, sorted[r]->bytes);
-               },
-               [](VSqliteStatement&) {});
-    words.reserve(words.size() + sorted.size());
-    for (const Entry* e : sorted)
-        if (e->word != NotPlain)
-            words.push_back(e->word);
-    std::vector<Entry>().swap(entries_);
-    std::vector<Slot>().swap(slots_);
 }
 
-void VWordIndex::addToVocabulary(sqlite3* db, const std::vector<std::string>& words) const
+void VWordIndex::writePending(sqlite3* db, int64_t segment)
+{
+    // OR FAIL: a failing row leaves the rows before it, as single inserts would, so the statement
+    // needs no journal of its own.
+    insertRows(db, "INSERT OR FAIL INTO " + post_ + "(word, seg, ids)", "(?1, ?2, ?3)", 3, byWord_.size(),
+               [&](VSqliteStatement& s, int p, size_t r) {
+                   const Entry& e = entries_[byWord_[r]];
+                   s.bindStaticText(p, e.word);
+                   s.bindInt(p + 1, segment);
+                   s.bindStaticBlob(p + 2, e.bytes);
+               },
+               [](VSqliteStatement&) {});
+    clearPending();
+}
+
+void VWordIndex::addToVocabulary(sqlite3* db, const std::vector<std::string_view>& words) const
 {
     // The rows the insert returns are the words the table did not hold: an ignored row returns
     // nothing. So the packs get each word once, without reading the vocabulary back.
-    std::vector<std::string> added;
+    std::string added; // every word followed by '\n', as in the packs
     insertRows(db, "INSERT OR IGNORE INTO " + vocab_ + "(word)", "(?1)", 1, words.size(),
                [&](VSqliteStatement& s, int p, size_t r) { s.bindStaticText(p, words[r]); },
-               [&](VSqliteStatement& s) { added.emplace_back(s.columnText(0)); }, " RETURNING word");
+               [&](VSqliteStatement& s) {
+                   added += s.columnText(0);
+                   added += '\n';
+               },
+               " RETURNING word");
     appendToPacks(db, added);
 }
 
-void VWordIndex::appendToPacks(sqlite3* db, const std::vector<std::string>& words) const
+void VWordIndex::appendToPacks(sqlite3* db, std::string_view words) const
 {
     if (words.empty())
         return;
@@ -454,11 +479,13 @@ void VWordIndex::appendToPacks(sqlite3* db, const std::vector<std::string>& word
         id = 0;
         pack.clear();
     };
-    for (const std::string& w : words) {
-        if (!pack.empty() && pack.size() + w.size() + 1 > PackBytes)
+    for (size_t from = 0; from < words.size();) {
+        const size_t end = words.find('\n', from) + 1; // every word is followed by '\n'
+        const std::string_view w = words.substr(from, end - from);
+        if (!pack.empty() && pack.size() + w.size() > PackBytes)
             write();
         pack += w;
-        pack += '\n';
+        from = end;
     }
     write();
 }
@@ -834,3 +861,4 @@ std::optional<std::string> VWordIndex::patternLiteral(const QString& pattern, bo
         *singles = single;
     return out;
 }
+

@@ -44,16 +44,22 @@ public:
 
     // Pending postings. Records must come in increasing RecID order.
     void add(int64_t recId, std::string_view utf8Value);
-    // Waits for the records handed over so far and lets go of what collecting more would need:
-    // before writePending, when no record comes any more.
+    // Waits for the records handed over so far, lets go of what collecting more would need and
+    // sorts the pending words: when no record comes any more, before the calls below. The indexes
+    // of a table may settle side by side.
     void settle();
-    // Writes the pending postings as the segment and appends their words, sorted, to `words`.
-    // `rankOf[id - lo]` is the rank of the pending record `id`.
-    void writePending(sqlite3* db, int64_t segment, int64_t lo, const std::vector<uint32_t>& rankOf,
-                      std::vector<std::string>& words);
+    // The pending words in order (the index's own, valid until the pending postings are written
+    // or cleared).
+    size_t pendingWords() const { return byWord_.size(); }
+    std::string_view pendingWord(size_t k) const { return entries_[byWord_[k]].word; }
+    // Turns the pending lists from RecIDs into ranks: `rankOf[id - lo]` is the rank of the
+    // pending record `id`.
+    void rank(int64_t lo, const std::vector<uint32_t>& rankOf);
+    // Writes the pending postings, ranked, as the segment, and lets them go.
+    void writePending(sqlite3* db, int64_t segment);
     // Adds sorted words to the vocabulary (one for all word-indexed fields of a table); those it
     // did not hold yet are appended to its packs.
-    void addToVocabulary(sqlite3* db, const std::vector<std::string>& words) const;
+    void addToVocabulary(sqlite3* db, const std::vector<std::string_view>& words) const;
     void clearPending();
     void dropSegment(sqlite3* db, int64_t segment) const;
     void clearVocabulary(sqlite3* db) const;
@@ -111,9 +117,9 @@ private:
     // The vocabulary's words holding `run`; nothing when there are too many.
     std::optional<std::vector<std::string>> wordsHolding(sqlite3* db, std::string_view run,
                                                          bool cached) const;
-    // Appends words new to the vocabulary to its packs: the last pack is filled up, then new
-    // ones follow.
-    void appendToPacks(sqlite3* db, const std::vector<std::string>& words) const;
+    // Appends words new to the vocabulary (each followed by '\n') to its packs: the last pack is
+    // filled up, then new ones follow.
+    void appendToPacks(sqlite3* db, std::string_view words) const;
 
     // The pending postings: an open-addressing table of word -> entry, the entries in order of
     // first appearance (a flat layout: a million records add many millions of words).
@@ -140,6 +146,7 @@ private:
     std::string wordIndex_;
     std::vector<Entry> entries_;
     std::vector<Slot> slots_;
+    std::vector<uint32_t> byWord_; // the entries in word order, once settled
     std::string scratch_;
     std::vector<std::string_view> runs_;
 
