@@ -474,10 +474,23 @@ TEST(DbPlainPostings, TheIndexVouchesForPlainCandidatesOnly)
     for (int64_t k = 0; k < 6; ++k)
         index.add(k + 1, texts[k]);
     index.settle();
-    std::vector<std::string> words;
-    index.writePending(db, 1, 1, {0, 1, 2, 3, 4, 5}, words);
-    EXPECT_EQ(std::count(words.begin(), words.end(), std::string(VWordIndex::NotPlain)), 0);
+    std::vector<std::string_view> words;
+    for (size_t k = 0; k < index.pendingWords(); ++k)
+        words.push_back(index.pendingWord(k));
+    EXPECT_EQ(std::count(words.begin(), words.end(), VWordIndex::NotPlain), 1);
+    index.rank(1, {0, 1, 2, 3, 4, 5});
     index.addToVocabulary(db, words);
+    index.writePending(db, 1);
+    {
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + index.vocabTable() + " WHERE word = ?1").c_str(),
+                                     -1, &s, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(s, 1, VWordIndex::NotPlain.data(), int(VWordIndex::NotPlain.size()), SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(s, 0), 0);
+        sqlite3_finalize(s);
+    }
 
     const auto ranks = [](const std::vector<VWordIndex::Hits>& hits) {
         std::vector<uint32_t> out;

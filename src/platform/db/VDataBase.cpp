@@ -224,9 +224,7 @@ struct VDataBase::Impl {
                     }
                 if (!least)
                     break;
-                // The records whose text is not plain are listed under a word of no vocabulary.
-                if (*least != VWordIndex::NotPlain)
-                    all.push_back(*least);
+                all.push_back(*least);
                 for (size_t k = 0; k < i.words.size(); ++k)
                     if (at[k] < i.words[k].second->pendingWords() && i.words[k].second->pendingWord(at[k]) == *least)
                         ++at[k];

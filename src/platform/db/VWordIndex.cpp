@@ -438,8 +438,10 @@ void VWordIndex::addToVocabulary(sqlite3* db, const std::vector<std::string_view
     // The rows the insert returns are the words the table did not hold: an ignored row returns
     // nothing. So the packs get each word once, without reading the vocabulary back.
     std::string added; // every word followed by '\n', as in the packs
-    insertRows(db, "INSERT OR IGNORE INTO " + vocab_ + "(word)", "(?1)", 1, words.size(),
-               [&](VSqliteStatement& s, int p, size_t r) { s.bindStaticText(p, words[r]); },
+    // The word of the records whose text is not plain sorts first; it is no word of the text.
+    const size_t from = !words.empty() && words.front() == NotPlain ? 1 : 0;
+    insertRows(db, "INSERT OR IGNORE INTO " + vocab_ + "(word)", "(?1)", 1, words.size() - from,
+               [&](VSqliteStatement& s, int p, size_t r) { s.bindStaticText(p, words[from + r]); },
                [&](VSqliteStatement& s) {
                    added += s.columnText(0);
                    added += '\n';
