@@ -16,23 +16,30 @@ namespace {
 
 enum Kind { Begin = 0, Equal = 2, Contain = 3 };
 
-// The runs of the window's style table, as "start+length" with " b", " i", " blue", " green".
+// A run's style as " b", " i", " blue", " green" (or the name of another colour than black).
+QString styleOf(const CStyleRun& r)
+{
+    QString s;
+    if (r.Bold)
+        s += " b";
+    if (r.Italic)
+        s += " i";
+    if (r.TextColor == QColor(0, 0, 255))
+        s += " blue";
+    else if (r.TextColor == QColor(0, 180, 0))
+        s += " green";
+    else if (r.TextColor != QColor(0, 0, 0))
+        s += " " + r.TextColor.name();
+    return s;
+}
+
+// The runs of the window's style table, as "start+length" with their style.
 QStringList runsOf(const TestWindow& w)
 {
     QStringList out;
     const CStyleData runs = CStyleData::fromBinaryData(w.styleTable, int(w.resultText.size()));
-    for (const CStyleRun& r : runs.StyleRun) {
-        QString s = QString::number(r.Start) + '+' + QString::number(r.Length);
-        if (r.Bold)
-            s += " b";
-        if (r.Italic)
-            s += " i";
-        if (r.TextColor == QColor(0, 0, 255))
-            s += " blue";
-        else if (r.TextColor == QColor(0, 180, 0))
-            s += " green";
-        out << s;
-    }
+    for (const CStyleRun& r : runs.StyleRun)
+        out << QString::number(r.Start) + '+' + QString::number(r.Length) + styleOf(r);
     return out;
 }
 
@@ -350,17 +357,7 @@ QStringList runTextsOf(const TestWindow& w)
         EXPECT_EQ(r.TextSize, 16);
         QString s = platform::fromWindows1252(w.resultText.mid(r.Start, r.Length));
         s.replace(QString(68, '_'), "___");
-        if (r.Bold)
-            s += " b";
-        if (r.Italic)
-            s += " i";
-        if (r.TextColor == QColor(0, 0, 255))
-            s += " blue";
-        else if (r.TextColor == QColor(0, 180, 0))
-            s += " green";
-        else if (r.TextColor != QColor(0, 0, 0))
-            s += " " + r.TextColor.name();
-        out << s;
+        out << s + styleOf(r);
     }
     return out;
 }
