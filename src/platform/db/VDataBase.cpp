@@ -29,8 +29,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <map>
@@ -169,43 +169,15 @@ struct VDataBase::Impl {
             for (size_t w = k; w < i.words.size(); w += beside ? i.words.size() : 1)
                 i.words[w].second->settle();
         });
-        // What the other thread works on, declared before it so that it outlives it.
+        // What the other thread works on, declared before its futures so that it outlives them
+        // (a future of std::async waits for its thread when it goes, whatever this one meets).
         std::vector<uint32_t> rankOf, ids;
         std::vector<VSegmentStore::Run> runs;
         std::string minKey, maxKey;
-        std::thread other;
-        std::exception_ptr failed;
-        const auto aside = [&](std::function<void()> work) {
-            failed = nullptr;
-            const auto guarded = [&failed, work = std::move(work)] {
-                try {
-                    work();
-                } catch (...) {
-                    failed = std::current_exception();
-                }
-            };
-            if (beside)
-                other = std::thread(guarded);
-            else
-                guarded();
+        const auto aside = [beside](std::function<void()> work) {
+            return std::async(beside ? std::launch::async : std::launch::deferred, std::move(work));
         };
-        const auto joined = [&] {
-            if (other.joinable())
-                other.join();
-            if (failed)
-                std::rethrow_exception(failed);
-        };
-        // Whatever this thread meets, the other ends before what it works on goes.
-        struct Join {
-            std::thread& t;
-            ~Join()
-            {
-                if (t.joinable())
-                    t.join();
-            }
-        } join{other};
-
-        aside([&] {
+        std::future<void> ordered = aside([&] {
             orderSegment(i, rankOf, ids, runs, minKey, maxKey);
             // The first index's lists by rank too, while the vocabulary is written.
             i.words.front().second->rank(i.lo, rankOf);
@@ -231,7 +203,7 @@ struct VDataBase::Impl {
             }
             i.words.front().second->addToVocabulary(writer, all);
         }
-        joined();
+        ordered.get();
 #ifdef __GLIBC__
         // The keys' memory, spread over the threads that worked on it, goes back to the system
         // before the postings are written.
@@ -242,10 +214,12 @@ struct VDataBase::Impl {
         std::vector<uint32_t>().swap(ids);
         // Each further index's lists are ranked while the one before it is written.
         for (size_t k = 0; k < i.words.size(); ++k) {
+            std::future<void> ranked;
             if (k + 1 < i.words.size())
-                aside([&, next = i.words[k + 1].second.get()] { next->rank(i.lo, rankOf); });
+                ranked = aside([&, next = i.words[k + 1].second.get()] { next->rank(i.lo, rankOf); });
             i.words[k].second->writePending(writer, seg);
-            joined();
+            if (ranked.valid())
+                ranked.get();
         }
         i.pendingIds.clear();
         i.n = 0;
@@ -1079,21 +1053,9 @@ std::unique_ptr<VCursor> VDataBase::SqlSelect(const QString& query)
         // transaction (its reads see what it has not committed).
         if (st.plan && rs.conn == d->reader) {
             const Impl::TableInfo& i = d->info(st.plan->tables[size_t(st.plan->driving)]);
-            VScanPool* pool = d->pool.get();
-            const VIndexAnswer::Check check = [pool](const std::string& from, const std::string& recId,
-                                                     const std::string& condition,
-                                                     const std::vector<VSqlDialect::Bind>& binds,
-                                                     const std::vector<int64_t>* ids) {
-                return pool->filter(from, recId, condition, binds, ids);
-            };
-            const VIndexAnswer::Scan scan = [pool](const std::string& from, const std::string& recId,
-                                                   const std::string& condition,
-                                                   const std::vector<VSqlDialect::Bind>& binds) {
-                return pool->mark(from, recId, condition, binds);
-            };
             if (i.store) {
                 if (std::shared_ptr<VIndexAnswer::Records> records =
-                        VIndexAnswer::find(st, rs.conn, i.order, *i.store, check, scan)) {
+                        VIndexAnswer::find(st, rs.conn, i.order, *i.store, *d->pool)) {
                     // The first page in this read's snapshot, the later ones each in its own.
                     auto plan = st.plan;
                     auto first = std::make_shared<sqlite3*>(rs.conn);

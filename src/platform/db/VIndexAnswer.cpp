@@ -4,6 +4,7 @@
 #include "VQueryPlan.h"
 #include "VParallel.h"
 #include "VRecordOrder.h"
+#include "VScanPool.h"
 #include "VSegmentStore.h"
 #include "VSqliteStatement.h"
 #include "VWordIndex.h"
@@ -206,8 +207,7 @@ void keepChecked(std::vector<Part>& parts, const std::vector<std::pair<int64_t, 
 
 std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Statement& st, sqlite3* conn,
                                                            const VRecordOrder& order,
-                                                           const VSegmentStore& store, const Check& check,
-                                                           const Scan& scan)
+                                                           const VSegmentStore& store, VScanPool& pool)
 {
     const VQueryPlan* plan = st.plan.get();
     const Node* text = nullptr;
@@ -261,7 +261,7 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
             for (const auto& b : byId)
                 ids.push_back(b.first);
             if (!ids.empty())
-                keepChecked(parts, byId, check(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)}, &ids));
+                keepChecked(parts, byId, pool.filter(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)}, &ids));
             for (size_t p = 0; p < parts.size(); ++p) {
                 if (sure[p].empty())
                     continue;
@@ -287,7 +287,7 @@ std::shared_ptr<VIndexAnswer::Records> VIndexAnswer::find(const VSqlDialect::Sta
             return held;
         });
         const std::optional<VScanPool::Marks> marks =
-            scan(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)});
+            pool.mark(plan->drivingFrom, plan->recIdSql, text->checkSql, {textBind(text->checkText)});
         const Held held = reading.get();
         if (!marks)
             return nullptr;

@@ -15,33 +15,19 @@
 // the key ranges of segments overlap (transactions that added to the same book), their lists are
 // merged by the records' keys, read as the places are asked for.
 
-#include "VScanPool.h"
 #include "VSqlDialect.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 struct sqlite3;
 class VRecordOrder;
+class VScanPool;
 class VSegmentStore;
 
 class VIndexAnswer {
 public:
-    // The RecIDs, ascending, of the driving table's records (of `ids`, ascending, when given;
-    // else of all) for which the SQLite condition holds: the condition's parameters are `binds`.
-    using Check = std::function<std::vector<int64_t>(const std::string& from, const std::string& recId,
-                                                     const std::string& condition,
-                                                     const std::vector<VSqlDialect::Bind>& binds,
-                                                     const std::vector<int64_t>* ids)>;
-
-    // The records of the driving table, every one read, for which the SQLite condition holds:
-    // nothing when they cannot be marked in one bit map.
-    using Scan = std::function<std::optional<VScanPool::Marks>(const std::string& from, const std::string& recId,
-                                                               const std::string& condition,
-                                                               const std::vector<VSqlDialect::Bind>& binds)>;
-
     // The records a statement selects, in its order.
     class Records {
     public:
@@ -52,7 +38,8 @@ public:
     };
 
     // Nothing when the statement does not fit, or the index does not know every record it checks.
+    // SQLite's checks of many records run on `pool`.
     static std::shared_ptr<Records> find(const VSqlDialect::Statement& st, sqlite3* conn,
                                          const VRecordOrder& order, const VSegmentStore& store,
-                                         const Check& check, const Scan& scan);
+                                         VScanPool& pool);
 };

@@ -6,14 +6,11 @@
 #include "VSqliteStatement.h"
 #include "VTextFold.h"
 
+#include "VBatchWorker.h"
 #include "VParallel.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -162,57 +159,19 @@ void finishChunk(const std::string& raw, const std::vector<uint32_t>& ends, VRec
 
 } // namespace
 
-struct VRecordOrder::PendingKeys::Worker {
-    struct Chunk {
-        std::string raw;
-        std::vector<uint32_t> ends;
-    };
-    std::mutex mutex;
-    std::condition_variable wake, done;
-    std::deque<Chunk> queue;
-    std::vector<Chunk> spare; // emptied chunks, to be filled again
-    bool busy = false, stop = false;
-    Keys finished; // only the thread touches it while it runs
-    std::thread thread;
+struct VRecordOrder::PendingKeys::Chunk {
+    std::string raw;
+    std::vector<uint32_t> ends;
+    void clear()
+    {
+        raw.clear();
+        ends.clear();
+    }
+};
 
-    Worker()
-        : thread([this] {
-              std::unique_lock lock(mutex);
-              for (;;) {
-                  wake.wait(lock, [this] { return stop || !queue.empty(); });
-                  if (stop)
-                      return;
-                  Chunk chunk = std::move(queue.front());
-                  queue.pop_front();
-                  busy = true;
-                  lock.unlock();
-                  finishChunk(chunk.raw, chunk.ends, finished);
-                  chunk.raw.clear();
-                  chunk.ends.clear();
-                  lock.lock();
-                  if (spare.size() < 2)
-                      spare.push_back(std::move(chunk));
-                  busy = false;
-                  done.notify_all();
-              }
-          })
-    {
-    }
-    ~Worker()
-    {
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-        }
-        wake.notify_one();
-        thread.join();
-    }
-    // Waits until the chunks handed over are finished.
-    void drain()
-    {
-        std::unique_lock lock(mutex);
-        done.wait(lock, [this] { return queue.empty() && !busy; });
-    }
+struct VRecordOrder::PendingKeys::Worker {
+    Keys finished; // only the thread touches it while it runs
+    VBatchWorker<Chunk> chunks{[this](Chunk& c) { finishChunk(c.raw, c.ends, finished); }, MaxQueuedChunks};
 };
 
 VRecordOrder::PendingKeys::PendingKeys() = default;
@@ -228,28 +187,19 @@ void VRecordOrder::PendingKeys::endKey()
         return;
     if (!worker_)
         worker_ = std::make_unique<Worker>();
-    Worker& w = *worker_;
-    std::unique_lock lock(w.mutex);
-    w.done.wait(lock, [&] { return w.queue.size() < MaxQueuedChunks; });
-    w.queue.push_back({std::move(open_), std::move(ends_)});
-    if (!w.spare.empty()) {
-        open_ = std::move(w.spare.back().raw);
-        ends_ = std::move(w.spare.back().ends);
-        w.spare.pop_back();
-    } else {
-        open_ = std::string();
+    Chunk chunk{std::move(open_), std::move(ends_)};
+    worker_->chunks.hand(chunk);
+    open_ = std::move(chunk.raw);
+    ends_ = std::move(chunk.ends);
+    if (open_.capacity() < RawChunkBytes) // a fresh chunk, not one the worker was done with
         open_.reserve(RawChunkBytes + RawChunkBytes / 8);
-        ends_ = std::vector<uint32_t>();
-    }
-    lock.unlock();
-    w.wake.notify_one();
 }
 
 VRecordOrder::Keys VRecordOrder::PendingKeys::finish()
 {
     Keys keys;
     if (worker_) {
-        worker_->drain();
+        worker_->chunks.drain();
         keys = std::move(worker_->finished);
         worker_->finished = Keys();
     }
@@ -263,11 +213,7 @@ VRecordOrder::Keys VRecordOrder::PendingKeys::finish()
 void VRecordOrder::PendingKeys::clear()
 {
     if (worker_) {
-        {
-            std::lock_guard lock(worker_->mutex);
-            worker_->queue.clear();
-        }
-        worker_->drain();
+        worker_->chunks.drop();
         worker_->finished = Keys();
     }
     std::string().swap(open_);

@@ -76,6 +76,7 @@ public:
         void clear();
 
     private:
+        struct Chunk;
         struct Worker;
         std::string open_;           // the raw keys of the chunk being filled
         std::vector<uint32_t> ends_; // where each of them ends

@@ -195,6 +195,7 @@ void insertRows(sqlite3* db, const std::string& sql, std::string_view row, int w
 } // namespace
 
 VWordIndex::VWordIndex(const QString& table, const QString& field)
+    : worker_([this](std::string& batch) { collectBatch(batch); }, MaxQueuedBatches)
 {
     const std::string base = "vx_" + table.toStdString() + "_" + field.toStdString();
     post_ = quoted(base + "_post");
@@ -294,64 +295,18 @@ void VWordIndex::add(int64_t recId, std::string_view utf8Value)
     batch_.append(reinterpret_cast<const char*>(&recId), sizeof recId);
     batch_.append(reinterpret_cast<const char*>(&len), sizeof len);
     batch_.append(utf8Value);
-    if (batch_.size() < BatchBytes)
-        return;
-    if (!worker_.joinable())
-        worker_ = std::thread([this] { work(); });
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return queue_.size() < MaxQueuedBatches; });
-    queue_.push_back(std::move(batch_));
-    batch_.clear();
-    if (!spare_.empty()) { // a batch the worker is done with, its memory in use already
-        batch_.swap(spare_.back());
-        spare_.pop_back();
-    }
-    wake_.notify_one();
-}
-
-void VWordIndex::work()
-{
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (queue_.empty())
-            return; // stopping
-        std::string batch = std::move(queue_.front());
-        queue_.pop_front();
-        busy_ = true;
-        lock.unlock();
-        collectBatch(batch);
-        batch.clear();
-        lock.lock();
-        if (spare_.size() < 2)
-            spare_.push_back(std::move(batch));
-        busy_ = false;
-        done_.notify_all();
-    }
+    if (batch_.size() >= BatchBytes)
+        worker_.hand(batch_);
 }
 
 void VWordIndex::drain()
 {
-    if (worker_.joinable()) {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return queue_.empty() && !busy_; });
-    }
+    worker_.drain();
     collectBatch(batch_); // the last, partial batch
     batch_.clear();
 }
 
-VWordIndex::~VWordIndex()
-{
-    if (worker_.joinable()) {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-            queue_.clear();
-        }
-        wake_.notify_one();
-        worker_.join();
-    }
-}
+VWordIndex::~VWordIndex() = default;
 
 void VWordIndex::clearPending()
 {

@@ -12,13 +12,11 @@
 // batch. The worker touches nothing but the pending table; every use of that table first waits for
 // the worker to finish what was handed to it (drain).
 
+#include "VBatchWorker.h"
+
 #include <QString>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -136,7 +134,6 @@ private:
     void collect(int64_t recId, std::string_view utf8Value);
     void collectBatch(const std::string& batch);
     void drain();
-    void work();
 
     std::shared_ptr<VocabularyCache> cache_;
     std::string post_;
@@ -152,10 +149,5 @@ private:
 
     // Batches: records as [RecID, 8 bytes][length, 4 bytes][UTF-8 text].
     std::string batch_;
-    std::deque<std::string> queue_;
-    std::vector<std::string> spare_; // emptied batches, to be filled again
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    bool busy_ = false, stop_ = false;
-    std::thread worker_;
+    VBatchWorker<std::string> worker_;
 };
